@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDateTime>
+#include <functional>
+
+namespace platform {
+
+// The one source of the present moment. Every reader of "now" asks here, so a
+// test can set the time instead of waiting for it.
+class Clock
+{
+public:
+    static QDateTime now();
+
+    // Freeze the clock at a moment; advance() then moves it on.
+    static void setFixed(const QDateTime &moment);
+    static void advance(qint64 msecs);
+    // Any source of time, for tests that need more than a fixed moment.
+    static void setSource(std::function<QDateTime()> source);
+    // Back to the system clock.
+    static void useSystem();
+    static bool isFixed();
+};
+
+} // namespace platform

@@ -1,0 +1,13 @@
+#include "configsave.h"
+
+#include "store/datafile.h"
+#include "store/settingsfile.h"
+
+void SaveConfiguration(const QString &dataPath, const QString &settingsPath, const TEventArray &table,
+                       bool holdOption, const QString &quarnPathText)
+{
+    DataFile::save(dataPath, table);
+    HoldConfig = holdOption ? 1 : 0;
+    QuarnPath = quarnPathText.left(255);
+    SettingsFile::write(settingsPath, holdOption, QuarnPath);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "store/globals.h"
+
+#include <QString>
+#include <functional>
+
+// The data file "qmlaunch.dat": TEvent images of 1048 bytes one after another,
+// no header; a last, incomplete record is ignored.
+class DataFile
+{
+public:
+    static const QString FileName; // "qmlaunch.dat"
+
+    // ExePath + "qmlaunch.dat".
+    static QString defaultPath();
+
+    // Replaces the table's contents: split = false gives the stored shape (one
+    // entry per record), split = true one entry per record and weekday set. A
+    // missing file leaves the table empty. Any other failure throws EInOutError;
+    // the records read before it stay in the table.
+    static void read(const QString &path, bool split, TEventArray &table);
+
+    // Writes the table in its order. The file is replaced whole or not at all:
+    // on any failure the old file stays and EInOutError is thrown.
+    static void save(const QString &path, const TEventArray &table);
+
+    // Test hook: called before each record is written with its index; returning
+    // false makes that write fail as a full disk would.
+    static void setWriteFaultHook(std::function<bool(int)> hook);
+};

@@ -1,0 +1,104 @@
+#include "settingsfile.h"
+
+#include "platform/cp1252.h"
+#include "platform/paths.h"
+#include "store/globals.h"
+#include "store/ioerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "store/profile.h"
+
+#include <optional>
+#include <string>
+
+const QString SettingsFile::FileName = QStringLiteral("QmLaunch.ini");
+const char *const SettingsFile::OptionsSection = "Options";
+const char *const SettingsFile::HoldConfigKey = "HoldConfig";
+const char *const SettingsFile::QuillmoorSection = "Quillmoor";
+const char *const SettingsFile::QuarnPathKey = "QuarnPath";
+
+namespace {
+
+constexpr int MaxPathText = 255;
+
+// Loads the file into ini; false when it does not exist.
+bool loadInto(Profile &ini, const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return false;
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(path, QStringLiteral("open the settings file"), file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EInOutError(path, QStringLiteral("read the settings file"), file.errorString());
+    ini.parse(bytes);
+    return true;
+}
+
+// The profile functions' integer reading: leading blanks, an optional sign,
+// then digits; no digits at all means the key is as good as missing.
+std::optional<long> profileInt(const std::optional<QByteArray> &text)
+{
+    if (!text)
+        return std::nullopt;
+    std::string s = text->toStdString();
+    size_t i = s.find_first_not_of(" \t");
+    if (i == std::string::npos)
+        return std::nullopt;
+    bool negative = false;
+    if (s[i] == '+' || s[i] == '-')
+        negative = s[i++] == '-';
+    long value = 0;
+    size_t digits = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits)
+        value = value * 10 + (s[i] - '0');
+    if (digits == 0)
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+} // namespace
+
+QString SettingsFile::defaultPath()
+{
+    return platform::settingsDir() + FileName;
+}
+
+void SettingsFile::load(const QString &path)
+{
+    HoldConfig = 0;
+    QuarnPath = ExePath;
+    Profile ini;
+    if (!loadInto(ini, path))
+        return;
+    if (const auto hold = profileInt(ini.value(OptionsSection, HoldConfigKey)))
+        HoldConfig = *hold != 0 ? 1 : 0;
+    if (const auto quarn = ini.value(QuillmoorSection, QuarnPathKey))
+        QuarnPath = platform::fromCp1252(quarn->left(MaxPathText));
+}
+
+void SettingsFile::write(const QString &path, bool holdConfig, const QString &quarnPath)
+{
+    Profile ini;
+    loadInto(ini, path);
+    ini.setValue(OptionsSection, HoldConfigKey, holdConfig ? "1" : "0");
+    ini.setValue(QuillmoorSection, QuarnPathKey, platform::toCp1252Lossy(quarnPath).left(MaxPathText));
+    const QByteArray out = ini.serialise();
+
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EInOutError(path, QStringLiteral("create the settings file"), file.errorString());
+    if (file.write(out) != qint64(out.size())) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw EInOutError(path, QStringLiteral("write the settings file"), reason);
+    }
+    if (!file.commit())
+        throw EInOutError(path, QStringLiteral("save the settings file"), file.errorString());
+}

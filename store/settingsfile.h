@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// The settings file "QmLaunch.ini" in the settings directory, in the profile
+// format: sections and keys match without regard to case, values are stored as
+// they are, and whatever else the file holds is kept when we write.
+class SettingsFile
+{
+public:
+    static const QString FileName;      // "QmLaunch.ini"
+    static const char *const OptionsSection;
+    static const char *const HoldConfigKey;
+    static const char *const QuillmoorSection;
+    static const char *const QuarnPathKey;
+
+    // settings directory + "QmLaunch.ini".
+    static QString defaultPath();
+
+    // HoldConfig (default not set), then QuarnPath (default ExePath). A missing
+    // file or key gives the default.
+    static void load(const QString &path);
+
+    // Writes "Options"/"HoldConfig" as "1" or "0", then "Quillmoor"/"QuarnPath".
+    // Throws EInOutError when the file cannot be read or replaced.
+    static void write(const QString &path, bool holdConfig, const QString &quarnPath);
+};

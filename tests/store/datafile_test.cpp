@@ -1,0 +1,169 @@
+#include "fixtures.h"
+#include "support/tempdir.h"
+#include "store/configsave.h"
+#include "store/datafile.h"
+#include "store/ioerror.h"
+#include "store/settingsfile.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using fixtures::RecordSpec;
+
+RecordSpec on(std::string desc, std::initializer_list<int> days)
+{
+    RecordSpec s;
+    s.desc = std::move(desc);
+    for (int d : days)
+        s.days[d - 1] = 1;
+    return s;
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+class DataFileTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { DataFile::setWriteFaultHook(nullptr); }
+    testsupport::TempDir dir;
+    QString path = dir.file("qmlaunch.dat");
+    TEventArray table;
+};
+
+} // namespace
+
+TEST_F(DataFileTest, MissingFileGivesAnEmptyTable)
+{
+    table.append(std::make_unique<TEvent>());
+    DataFile::read(path, true, table);
+    EXPECT_EQ(table.count(), 0);
+}
+
+TEST_F(DataFileTest, IgnoresTheBytesOfAnIncompleteLastRecord)
+{
+    writeBytes(path, fixtures::record(on("a", {1})) + fixtures::record(on("b", {2}))
+                         + fixtures::record(on("c", {3})) + QByteArray(100, 'z'));
+    DataFile::read(path, false, table);
+    ASSERT_EQ(table.count(), 3);
+    EXPECT_EQ(table.at(2)->Desc.toQString(), "c");
+}
+
+TEST_F(DataFileTest, StoredShapeKeepsEveryRecordWithAllItsDays)
+{
+    writeBytes(path, fixtures::record(on("none", {})) + fixtures::record(on("mon-wed", {2, 4})));
+    DataFile::read(path, false, table);
+    ASSERT_EQ(table.count(), 2);
+    EXPECT_EQ(table.at(0)->Desc.toQString(), "none");
+    EXPECT_TRUE(table.at(1)->runsOn(2));
+    EXPECT_TRUE(table.at(1)->runsOn(4));
+}
+
+TEST_F(DataFileTest, SplitShapeGivesOneCopyPerDaySundayFirst)
+{
+    RecordSpec bad = on("two", {});
+    bad.days[0] = 2; // not a set day
+    writeBytes(path, fixtures::record(on("none", {})) + fixtures::record(on("all", {1, 2, 3, 4, 5, 6, 7}))
+                         + fixtures::record(bad) + fixtures::record(on("mon-wed", {2, 4})));
+    DataFile::read(path, true, table);
+    ASSERT_EQ(table.count(), 9);
+    for (int d = 1; d <= 7; ++d) {
+        const TEvent *e = table.at(d - 1);
+        EXPECT_EQ(e->Desc.toQString(), "all");
+        for (int other = 1; other <= 7; ++other)
+            EXPECT_EQ(e->Days[size_t(other)], other == d ? 1 : 0) << "copy " << d << " day " << other;
+    }
+    EXPECT_TRUE(table.at(7)->runsOn(2));
+    EXPECT_FALSE(table.at(7)->runsOn(4));
+    EXPECT_TRUE(table.at(8)->runsOn(4));
+}
+
+TEST_F(DataFileTest, SavesTheStoredShapeByteForByte)
+{
+    const QByteArray bytes = fixtures::record(on("a", {1, 7})) + fixtures::record(on("b", {3}));
+    writeBytes(path, bytes);
+    DataFile::read(path, false, table);
+    QFile::remove(path);
+    DataFile::save(path, table);
+    EXPECT_EQ(readBytes(path), bytes);
+}
+
+TEST_F(DataFileTest, EmptyTableSavesAnEmptyFile)
+{
+    writeBytes(path, fixtures::record(on("old", {1})));
+    DataFile::save(path, table);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+}
+
+TEST_F(DataFileTest, ReadOnlyFileLoadsButSavingOntoItsFolderFails)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root ignores permissions";
+    const QByteArray bytes = fixtures::record(on("a", {1}));
+    writeBytes(path, bytes);
+    ::chmod(QFile::encodeName(path).constData(), 0444);
+    DataFile::read(path, false, table);
+    EXPECT_EQ(table.count(), 1);
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0555);
+    EXPECT_THROW(DataFile::save(path, table), EInOutError);
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    EXPECT_EQ(readBytes(path), bytes);
+}
+
+TEST_F(DataFileTest, UnreadableFileRaisesAnErrorNamingTheFile)
+{
+    // A directory in the file's place cannot be read as records, even by root.
+    ASSERT_TRUE(QDir().mkpath(path));
+    try {
+        DataFile::read(path, true, table);
+        FAIL() << "no error";
+    } catch (const EInOutError &e) {
+        EXPECT_NE(QString::fromStdString(e.what()).indexOf("qmlaunch.dat"), -1) << e.what();
+    }
+}
+
+TEST_F(DataFileTest, FailedSaveLeavesTheOldFileAndWritesNoSettings)
+{
+    const QByteArray old = fixtures::record(on("old", {1})) + fixtures::record(on("old2", {2}));
+    writeBytes(path, old);
+    const QString ini = dir.file("QmLaunch.ini");
+    for (int i = 0; i < 3; ++i)
+        table.append(std::make_unique<TEvent>());
+    DataFile::setWriteFaultHook([](int index) { return index < 1; });
+    HoldConfig = 0;
+    EXPECT_THROW(SaveConfiguration(path, ini, table, true, "/opt/quarn"), EInOutError);
+    EXPECT_EQ(readBytes(path), old);
+    EXPECT_FALSE(QFile::exists(ini));
+    EXPECT_EQ(HoldConfig, 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "temporary file left behind";
+}
+
+TEST_F(DataFileTest, AcceptedSaveWritesBothFiles)
+{
+    const QString ini = dir.file("QmLaunch.ini");
+    table.append(std::make_unique<TEvent>());
+    SaveConfiguration(path, ini, table, true, "/opt/quarn");
+    EXPECT_EQ(QFileInfo(path).size(), 1048);
+    EXPECT_EQ(HoldConfig, 1);
+    EXPECT_EQ(QuarnPath, "/opt/quarn");
+    const QByteArray text = readBytes(ini);
+    EXPECT_NE(text.indexOf("HoldConfig=1"), -1) << text.constData();
+    EXPECT_NE(text.indexOf("QuarnPath=/opt/quarn"), -1) << text.constData();
+}

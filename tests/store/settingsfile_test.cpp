@@ -1,0 +1,80 @@
+#include "support/tempdir.h"
+#include "store/globals.h"
+#include "store/settingsfile.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SettingsFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ExePath = "/opt/qmlaunch/"; }
+    void write(const QByteArray &text)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QByteArray contents()
+    {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+    testsupport::TempDir dir;
+    QString path = dir.file("QmLaunch.ini");
+};
+
+} // namespace
+
+TEST_F(SettingsFileTest, NoFileGivesTheDefaults)
+{
+    HoldConfig = 1;
+    QuarnPath = "x";
+    SettingsFile::load(path);
+    EXPECT_EQ(HoldConfig, 0);
+    EXPECT_EQ(QuarnPath, "/opt/qmlaunch/");
+}
+
+TEST_F(SettingsFileTest, HoldConfigValues)
+{
+    struct Case { const char *value; uint8_t expected; };
+    const Case cases[] = {{"1", 1}, {"2", 1}, {"0", 0}, {"abc", 0}, {"", 0}, {"-1", 1}, {"7x", 1}};
+    for (const Case &c : cases) {
+        write(QByteArray("[Options]\nHoldConfig=") + c.value + "\n");
+        SettingsFile::load(path);
+        EXPECT_EQ(HoldConfig, c.expected) << "value \"" << c.value << "\"";
+    }
+}
+
+TEST_F(SettingsFileTest, SectionsAndKeysMatchWithoutCase)
+{
+    write("[OPTIONS]\nholdconfig=1\n[quillmoor]\nQUARNPATH=C:\\QUARN\\QUARN.EXE\n");
+    SettingsFile::load(path);
+    EXPECT_EQ(HoldConfig, 1);
+    EXPECT_EQ(QuarnPath, "C:\\QUARN\\QUARN.EXE");
+}
+
+TEST_F(SettingsFileTest, WriteKeepsOtherContentAndStoresValuesAsTheyAre)
+{
+    write("; operator notes\n[Other]\nkeep=me\n[options]\nholdconfig=0\nExtra=1\n");
+    SettingsFile::write(path, true, "C:\\QUARN\\Q=1;x.EXE");
+    const QByteArray text = contents();
+    EXPECT_NE(text.indexOf("; operator notes"), -1) << text.constData();
+    EXPECT_NE(text.indexOf("keep=me"), -1);
+    EXPECT_NE(text.indexOf("Extra=1"), -1);
+    SettingsFile::load(path);
+    EXPECT_EQ(HoldConfig, 1);
+    EXPECT_EQ(QuarnPath, "C:\\QUARN\\Q=1;x.EXE");
+}
+
+TEST_F(SettingsFileTest, WritesZeroForNotSetAndKeepsEightBitText)
+{
+    SettingsFile::write(path, false, QString::fromUtf8("/home/zoë/quarn"));
+    EXPECT_NE(contents().indexOf("HoldConfig=0"), -1);
+    EXPECT_NE(contents().indexOf("/home/zo\xEB/quarn"), -1) << "stored in Windows-1252";
+    SettingsFile::load(path);
+    EXPECT_EQ(QuarnPath, QString::fromUtf8("/home/zoë/quarn"));
+}

@@ -1,0 +1,16 @@
+#include "tempdir.h"
+
+#include <QDir>
+#include <cstdlib>
+
+namespace testsupport {
+
+void isolateSettingsDir()
+{
+    static QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
+}
+
+TempDir::TempDir() = default;
+
+} // namespace testsupport

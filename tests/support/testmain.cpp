@@ -1,0 +1,17 @@
+// Test main for widget and non-widget tests alike: a QApplication on Qt's
+// offscreen platform (unless the environment asks for another), and a private
+// settings directory so no test touches the user's configuration.
+#include "support/tempdir.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    testsupport::isolateSettingsDir();
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
