@@ -1,0 +1,184 @@
+#include "stringgrid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace {
+constexpr int FixedRows = 1;
+}
+
+TStringGrid::TStringGrid(QWidget *parent)
+    : QTableWidget(parent)
+{
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setShowGrid(true);
+    setWordWrap(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalScrollBar()->setTracking(true);
+    horizontalHeader()->setMinimumSectionSize(1);
+    setColumnCount(5);
+    QTableWidget::setRowCount(5);
+    setDefaultRowHeight(24);
+    styleFixedRow();
+    showCurrentRow();
+}
+
+void TStringGrid::setColCount(int count)
+{
+    setColumnCount(count);
+    styleFixedRow();
+    showCurrentRow();
+}
+
+void TStringGrid::setRowCount(int count)
+{
+    count = std::max(count, FixedRows + 1);
+    if (count == rowCount())
+        return;
+    QTableWidget::setRowCount(count);
+    // The grid corrects a current row that fell off the end, if allowed to.
+    if (m_row >= count)
+        trySelect(m_col, count - 1);
+    styleFixedRow();
+    showCurrentRow();
+}
+
+QTableWidgetItem *TStringGrid::itemAt(int col, int row)
+{
+    QTableWidgetItem *it = item(row, col);
+    if (!it) {
+        it = new QTableWidgetItem;
+        if (row < FixedRows)
+            it->setFlags(Qt::ItemIsEnabled);
+        else
+            it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        setItem(row, col, it);
+    }
+    return it;
+}
+
+QString TStringGrid::cells(int col, int row) const
+{
+    const QTableWidgetItem *it = item(row, col);
+    return it ? it->text() : QString();
+}
+
+void TStringGrid::setCells(int col, int row, const QString &text)
+{
+    if (col < 0 || row < 0 || col >= columnCount() || row >= rowCount())
+        return;
+    itemAt(col, row)->setText(text);
+}
+
+void TStringGrid::setDefaultRowHeight(int height)
+{
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(height);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+}
+
+void TStringGrid::setRow(int row)
+{
+    trySelect(m_col, row);
+}
+
+bool TStringGrid::trySelect(int col, int row)
+{
+    if (row < FixedRows || row >= rowCount())
+        return false;
+    bool canSelect = true;
+    if (m_onSelectCell)
+        m_onSelectCell(col, row, canSelect);
+    if (!canSelect)
+        return false;
+    m_row = row;
+    m_col = std::clamp(col, 0, std::max(0, columnCount() - 1));
+    showCurrentRow();
+    return true;
+}
+
+void TStringGrid::showCurrentRow()
+{
+    QItemSelectionModel *sel = selectionModel();
+    if (!sel)
+        return;
+    if (m_row >= FixedRows && m_row < rowCount()) {
+        for (int c = 0; c < columnCount(); ++c)
+            itemAt(c, m_row);
+        const QModelIndex idx = model()->index(m_row, m_col);
+        sel->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(idx);
+    } else {
+        sel->clearSelection();
+    }
+}
+
+void TStringGrid::styleFixedRow()
+{
+    for (int c = 0; c < columnCount(); ++c) {
+        QTableWidgetItem *it = itemAt(c, 0);
+        it->setFlags(Qt::ItemIsEnabled);
+        it->setBackground(palette().button());
+        it->setForeground(palette().buttonText());
+    }
+}
+
+void TStringGrid::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    const QModelIndex idx = indexAt(event->position().toPoint());
+    if (idx.isValid())
+        trySelect(idx.column(), idx.row());
+    event->accept();
+}
+
+void TStringGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    // Dragging does not select: the current row moves only through the hook.
+    event->accept();
+}
+
+void TStringGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void TStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex idx = indexAt(event->position().toPoint());
+    if (idx.isValid() && idx.row() >= FixedRows)
+        emit cellDoubleClicked();
+    event->accept();
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent *event)
+{
+    const int visibleRows = std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+    int target = m_row;
+    switch (event->key()) {
+    case Qt::Key_Up: target = m_row - 1; break;
+    case Qt::Key_Down: target = m_row + 1; break;
+    case Qt::Key_PageUp: target = std::max(FixedRows, m_row - visibleRows); break;
+    case Qt::Key_PageDown: target = std::min(rowCount() - 1, m_row + visibleRows); break;
+    case Qt::Key_Home:
+        if (event->modifiers() & Qt::ControlModifier)
+            target = FixedRows;
+        break;
+    case Qt::Key_End:
+        if (event->modifiers() & Qt::ControlModifier)
+            target = rowCount() - 1;
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    if (target != m_row)
+        trySelect(m_col, target);
+    event->accept();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QTableWidget>
+#include <functional>
+
+// A string grid in the manner of the original window library: cells addressed
+// as (column, row), row 0 the fixed header row, and a current row of its own
+// that moves only when the select-cell hook allows it. Every move goes through
+// the hook: a click, an arrow key, setRow() from code, and the grid's own
+// correction when the row count shrinks below the current row.
+class TStringGrid : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    using SelectCellHandler = std::function<void(int col, int row, bool &canSelect)>;
+
+    explicit TStringGrid(QWidget *parent = nullptr);
+
+    void setOnSelectCell(SelectCellHandler handler) { m_onSelectCell = std::move(handler); }
+
+    int colCount() const { return columnCount(); }
+    void setColCount(int count);
+    void setRowCount(int count);
+
+    QString cells(int col, int row) const;
+    void setCells(int col, int row, const QString &text);
+
+    // The current row; may lie below the last row after a refused correction.
+    int row() const { return m_row; }
+    void setRow(int row);
+    int col() const { return m_col; }
+
+    void setColWidths(int col, int width) { setColumnWidth(col, width); }
+    void setDefaultRowHeight(int height);
+
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+
+signals:
+    // A double click on a normal cell.
+    void cellDoubleClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool trySelect(int col, int row);
+    void showCurrentRow();
+    void styleFixedRow();
+    QTableWidgetItem *itemAt(int col, int row);
+
+    SelectCellHandler m_onSelectCell;
+    int m_row = 1;
+    int m_col = 0;
+    int m_tag = 0;
+};

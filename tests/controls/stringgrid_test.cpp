@@ -1,0 +1,71 @@
+#include "controls/stringgrid.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Grid
+{
+    Grid()
+    {
+        grid.resize(300, 120);
+        grid.setColCount(3);
+        grid.setDefaultRowHeight(17);
+        grid.setRowCount(5);
+        grid.setOnSelectCell([this](int, int row, bool &canSelect) {
+            asked.push_back(row);
+            if (refuse)
+                canSelect = false;
+        });
+        grid.show();
+    }
+    QPoint cellCentre(int col, int row) { return grid.visualRect(grid.model()->index(row, col)).center(); }
+
+    TStringGrid grid;
+    bool refuse = false;
+    std::vector<int> asked;
+};
+
+} // namespace
+
+TEST(StringGrid, StartsOnRowOneWithTheHeaderFixed)
+{
+    Grid g;
+    EXPECT_EQ(g.grid.row(), 1);
+    g.grid.setCells(1, 0, "Time");
+    EXPECT_EQ(g.grid.cells(1, 0), "Time");
+    g.grid.setRow(0);
+    EXPECT_EQ(g.grid.row(), 1) << "the fixed row is never current";
+}
+
+TEST(StringGrid, ClicksAndKeysMoveOnlyWhenTheHookAllows)
+{
+    Grid g;
+    QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, g.cellCentre(0, 3));
+    EXPECT_EQ(g.grid.row(), 3);
+    QTest::keyClick(&g.grid, Qt::Key_Up);
+    EXPECT_EQ(g.grid.row(), 2);
+
+    g.refuse = true;
+    g.asked.clear();
+    QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, g.cellCentre(0, 4));
+    QTest::keyClick(&g.grid, Qt::Key_Down);
+    QTest::keyClick(&g.grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(g.grid.row(), 2);
+    EXPECT_EQ(g.asked, (std::vector<int>{4, 3, 4}));
+    EXPECT_EQ(g.grid.currentRow(), 2) << "the highlight stays on the current row";
+}
+
+TEST(StringGrid, RefusedCorrectionLeavesTheRowBelowTheEnd)
+{
+    Grid g;
+    g.grid.setRow(4);
+    g.refuse = true;
+    g.grid.setRowCount(2);
+    EXPECT_EQ(g.grid.row(), 4);
+    g.refuse = false;
+    g.grid.setRowCount(5);
+    g.grid.setRowCount(3);
+    EXPECT_EQ(g.grid.row(), 2) << "an allowed correction moves to the last row";
+}
