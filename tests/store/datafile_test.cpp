@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include "support/fixtures.h"
 #include "support/tempdir.h"
 #include "store/configsave.h"
 #include "store/datafile.h"

@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include "support/fixtures.h"
 #include "store/globals.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,42 @@
+#include "errorreport.h"
+
+#include <QMessageBox>
+
+void ShowException(const std::exception &error)
+{
+    // Tests and unattended runs without a screen log instead of blocking.
+    if (qEnvironmentVariableIsSet("QMLAUNCH_NO_ERROR_BOX")) {
+        qWarning("QmLaunch error: %s", error.what());
+        return;
+    }
+    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
+                          QString::fromLocal8Bit(error.what()));
+}
+
+void guarded(const std::function<void()> &body)
+{
+    try {
+        body();
+    } catch (const std::exception &error) {
+        ShowException(error);
+    } catch (...) {
+        ShowException(std::runtime_error("Unknown error"));
+    }
+}
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        ShowException(error);
+    } catch (...) {
+        ShowException(std::runtime_error("Unknown error"));
+    }
+    return false;
+}

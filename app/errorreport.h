@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QApplication>
+#include <exception>
+#include <functional>
+
+// The application's standard error report: an exception that escapes a
+// handler becomes a message box with its text, and the program goes on.
+void ShowException(const std::exception &error);
+
+// Runs a handler body; an exception escaping it is reported, never passed to Qt.
+void guarded(const std::function<void()> &body);
+
+// The application object; its notify() is the last line of defence for an
+// exception thrown from inside Qt's event delivery.
+class TApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    TApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};

@@ -1,0 +1,15 @@
+#include "fonts.h"
+
+#include <QFile>
+#include <QFontDatabase>
+
+void registerApplicationFonts()
+{
+    static const char *const files[] = {
+        "/usr/share/wine/fonts/ms_sans_serif.ttf",
+        "/usr/share/wine/fonts/system.ttf",
+    };
+    for (const char *file : files)
+        if (QFile::exists(QString::fromLatin1(file)))
+            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+}

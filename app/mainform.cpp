@@ -1,0 +1,625 @@
+#include "mainform.h"
+
+#include "app/errorreport.h"
+#include "app/moments.h"
+#include "config/confform.h"
+#include "controls/bevelpanel.h"
+#include "controls/creditslines.h"
+#include "controls/ledclock.h"
+#include "controls/ledlabel.h"
+#include "controls/polycredits.h"
+#include "controls/raisedlabel.h"
+#include "controls/smiley.h"
+#include "controls/splash.h"
+#include "controls/stringgrid.h"
+#include "platform/clock.h"
+#include "platform/colors.h"
+#include "platform/desktop.h"
+#include "platform/paths.h"
+#include "platform/random.h"
+#include "store/configsave.h"
+#include "store/datafile.h"
+#include "store/settingsfile.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+
+TMainForm *MainForm = nullptr;
+
+const QString ApplicationTitle = QStringLiteral("Kestrion Media Quillmoor Launcher v0.95");
+const QString MainFormCaption = QStringLiteral("Kestrion Media Quillmoor Launcher v0.96");
+
+namespace {
+
+const QString NoEventCaption = QStringLiteral("**:**:**");
+const QString NoDayCaption = QStringLiteral("None");
+// Texts of the weekday columns: a day not set, a day set.
+const QString Disp[2] = {QString(), QStringLiteral("*")};
+
+QFont pixelFont(const QString &family, int pixels, bool bold)
+{
+    QFont f(family);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &text, const QRect &place, const QFont &font,
+                  const QColor &color)
+{
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(place);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    return label;
+}
+
+TBevelPanel *makePanel(QWidget *parent, const QRect &place, TBevelPanel::Bevel outer,
+                       TBevelPanel::Bevel inner, int width)
+{
+    auto *panel = new TBevelPanel(parent);
+    panel->setGeometry(place);
+    panel->setBevelOuter(outer);
+    panel->setBevelInner(inner);
+    panel->setBevelWidth(width);
+    return panel;
+}
+
+QPushButton *makeButton(QWidget *parent, const QString &caption, const QRect &place)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    return button;
+}
+
+int today()
+{
+    return moments::weekdayOf(platform::Clock::now().date());
+}
+
+// A record without its weekdays, so a stored record and its split copies
+// name the same event.
+QByteArray identityOf(const TEvent &event)
+{
+    TEvent copy = event;
+    copy.Days.fill(0);
+    QByteArray image(TEvent::RecordSize, '\0');
+    copy.writeTo(std::span<uint8_t, TEvent::RecordSize>(reinterpret_cast<uint8_t *>(image.data()),
+                                                       TEvent::RecordSize));
+    return image;
+}
+
+} // namespace
+
+TMainForm::TMainForm(const MainFormOptions &options)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_options(options)
+{
+    MainForm = this;
+    buildControls();
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::buildControls()
+{
+    using Bevel = TBevelPanel::Bevel;
+    setWindowTitle(MainFormCaption);
+    setFixedSize(478, 331);
+    setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11, true));
+
+    const QFont serif11 = pixelFont(QStringLiteral("MS Serif"), 11, true);
+    const QFont serif9 = pixelFont(QStringLiteral("MS Serif"), 9, true);
+    const QColor navy(0, 0, 128);
+
+    Panel1 = makePanel(this, {0, 0, 478, 57}, Bevel::Raised, Bevel::Lowered, 2);
+    RzLabel1 = new TRzLabel(QStringLiteral("QmLaunch"), Panel1);
+    RzLabel1->setGeometry(192, 16, 95, 24);
+    RzLabel1->setFont(pixelFont(QStringLiteral("MS Sans Serif"), 19, true));
+    Label1 = makeLabel(Panel1, QStringLiteral("Kestrion Media"), {16, 16, 71, 13}, serif11, navy);
+    Label2 = makeLabel(Panel1, QStringLiteral("kestrion.media"), {8, 32, 84, 11}, serif9, navy);
+    Label3 = makeLabel(Panel1, QStringLiteral("Quillmoor BBS"), {358, 16, 76, 13}, serif11, navy);
+    Label4 = makeLabel(Panel1, QStringLiteral("Launcher"), {372, 28, 49, 13}, serif11, navy);
+    Smiley1 = new TSmiley(Panel1);
+    Smiley1->setGeometry(444, 16, 26, 26);
+    Smiley1->setMood(TMood::smShades);
+    connect(Smiley1, &TSmiley::clicked, this, [this] { guarded([this] { Smiley1Click(); }); });
+
+    Panel2 = makePanel(this, {0, 57, 478, 274}, Bevel::Raised, Bevel::None, 2);
+    EventGrid = new TStringGrid(Panel2);
+    EventGrid->setGeometry(24, 4, 429, 109);
+    EventGrid->setColCount(9);
+    EventGrid->setDefaultRowHeight(17);
+    EventGrid->setRowCount(2);
+    EventGrid->setOnSelectCell([this](int col, int row, bool &canSelect) { EventGridSelectCell(col, row, canSelect); });
+
+    GroupBox1 = new QGroupBox(Panel2);
+    GroupBox1->setGeometry(8, 116, 461, 81);
+    Label5 = makeLabel(GroupBox1, QStringLiteral("System Time"), {52, 0, 72, 13}, font(), Qt::black);
+    Label6 = makeLabel(GroupBox1, QStringLiteral("Next Event"), {212, 0, 64, 13}, font(), Qt::black);
+
+    Panel3 = makePanel(GroupBox1, {16, 16, 145, 37}, Bevel::Lowered, Bevel::None, 3);
+    SystemTime = new TLEDClock(Panel3);
+    SystemTime->setGeometry(4, 4, 137, 29);
+    SystemTime->setUnlitColor(platform::colors::clLEDDim);
+    SystemTime->setInterval(500);
+    SystemTime->setOnTimer([this] { guarded([this] { SystemTimeTimer(); }); });
+
+    Panel4 = makePanel(GroupBox1, {172, 16, 145, 37}, Bevel::Lowered, Bevel::None, 3);
+    NextEventTime = new TLEDLabel(Panel4);
+    NextEventTime->setGeometry(4, 4, 136, 30);
+    NextEventTime->setUnlitColor(platform::colors::clLEDDim);
+    NextEventTime->setColumns(8);
+    NextEventTime->setCaption(QStringLiteral("00:00:00"));
+
+    Button1 = makeButton(GroupBox1, QStringLiteral("Delete"), {328, 12, 57, 21});
+    cmd_skip = makeButton(GroupBox1, QStringLiteral("Skip"), {328, 36, 57, 21});
+    cmd_hold = makeButton(GroupBox1, QStringLiteral("Hold"), {388, 12, 57, 21});
+    cmd_run = makeButton(GroupBox1, QStringLiteral("Run"), {388, 36, 57, 21});
+    connect(cmd_skip, &QPushButton::clicked, this, [this] { guarded([this] { cmd_skipClick(); }); });
+    connect(cmd_hold, &QPushButton::clicked, this, [this] { guarded([this] { cmd_holdClick(); }); });
+    connect(cmd_run, &QPushButton::clicked, this, [this] { guarded([this] { cmd_runClick(); }); });
+
+    pnl_today = makePanel(GroupBox1, {32, 52, 113, 21}, Bevel::Lowered, Bevel::None, 3);
+    pnl_today->setCaption(NoDayCaption);
+    pnl_eventday = makePanel(GroupBox1, {188, 52, 113, 21}, Bevel::Lowered, Bevel::None, 3);
+    pnl_eventday->setCaption(NoDayCaption);
+
+    Panel5 = makePanel(Panel2, {8, 204, 461, 61}, Bevel::Lowered, Bevel::None, 4);
+    Credits = new TPolyCredits(Panel5);
+    Credits->setGeometry(4, 4, 453, 53);
+    Credits->setCursor(Qt::IBeamCursor);
+    Credits->setToolTip(QStringLiteral("Good eh?"));
+    Credits->setNumberPolygons(3);
+    Credits->setBackground(platform::colors::clBlack);
+    QFont system = pixelFont(QStringLiteral("System"), 13, false);
+    Credits->setFont(system);
+    Credits->setTextColor(platform::colors::clWhite);
+    Credits->setPolygonColors(platform::colors::clBlue, platform::colors::clGreen, platform::colors::clRed,
+                              platform::colors::clYellow, platform::colors::clPurple);
+    Credits->setIncrement(1);
+    Credits->setCredits(defaultCreditsLines());
+
+    connect(&platform::desktop(), &platform::Desktop::instanceFinished, this,
+            [this](uint16_t instance) { guarded([this, instance] { programFinished(instance); }); });
+}
+
+QString TMainForm::dataPath() const
+{
+    return ExePath + DataFile::FileName;
+}
+
+QString TMainForm::settingsPath() const
+{
+    return m_options.settingsPath.isEmpty() ? SettingsFile::defaultPath() : m_options.settingsPath;
+}
+
+void TMainForm::FormCreate()
+{
+    const QDateTime now = platform::Clock::now();
+    LastEvent = moments::momentOf(now);
+    m_startWall = moments::wallClock(now);
+
+    ExePath = m_options.exePath.isEmpty() ? platform::executableDir() : m_options.exePath;
+    if (!ExePath.endsWith(QLatin1Char('/')))
+        ExePath += QLatin1Char('/');
+
+    if (m_options.showSplash) {
+        TSplash splash(this);
+        splash.exec();
+    }
+
+    // An error skips the remaining steps; the window is still shown.
+    guarded([this] {
+        SettingsFile::load(settingsPath());
+
+        EventGrid->setColWidths(0, 80);
+        EventGrid->setColWidths(8, 220);
+        for (int c = 1; c <= 7; ++c)
+            EventGrid->setColWidths(c, 15);
+        static const char *const header[9] = {"Time", "S", "M", "T", "W", "T", "F", "S", "Description"};
+        for (int c = 0; c < 9; ++c)
+            EventGrid->setCells(c, 0, QString::fromLatin1(header[c]));
+
+        m_events = std::make_unique<TEventArray>();
+        m_hwnds = std::make_unique<THwndArray>();
+
+        ReadDataFile(1);
+        if (m_events->count() > 0)
+            DisplayEvents(int16_t(today()));
+
+        Credits->SetRunning(true);
+
+        ComLine = 0;
+        if (!m_options.arguments.isEmpty() && m_options.arguments.first().toUpper().contains(QStringLiteral("CONFIG"))) {
+            ComLine = 1;
+            Smiley1Click();
+        }
+    });
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && !m_shown) {
+        m_shown = true;
+        guarded([this] { FormShow(); });
+    }
+}
+
+void TMainForm::FormShow()
+{
+    if (ComLine == 1)
+        return;
+    if (m_events && m_events->count() > 0) {
+        Mode = MODE_RUN;
+        NextEventUpdate();
+    } else {
+        Mode = MODE_HOLD;
+        setLit(false);
+    }
+}
+
+void TMainForm::FormDestroy()
+{
+    m_events.reset();
+    m_hwnds.reset();
+}
+
+void TMainForm::ReadDataFile(uint8_t Dup)
+{
+    if (!m_events)
+        m_events = std::make_unique<TEventArray>();
+    if (!m_hwnds)
+        m_hwnds = std::make_unique<THwndArray>();
+    m_reportedDamaged.clear();
+    DataFile::read(dataPath(), Dup == 1, *m_events);
+}
+
+int16_t TMainForm::todaysNum() const
+{
+    return TodaysNum;
+}
+
+void TMainForm::DisplayEvents(int16_t DayNum)
+{
+    CurrentDay = DayNum;
+    EventGrid->setRowCount(2);
+    for (int c = 0; c < 9; ++c)
+        EventGrid->setCells(c, 1, QString());
+    TodaysNum = 0;
+
+    bool overflow = false;
+    for (int p = 0; m_events && p < m_events->count(); ++p) {
+        const TEvent &e = *m_events->at(p);
+        if (!e.runsOn(CurrentDay))
+            continue;
+        // GridOrder holds MAX_EVENTS rows; a hand-made file may list more.
+        if (TodaysNum >= MAX_EVENTS) {
+            overflow = true;
+            break;
+        }
+        const QString timeText = (e.TimeType == TIME_WAITFOR ? QStringLiteral("+") : QStringLiteral("@"))
+                                 + e.Time.toQString();
+        TodaysNum = int16_t(TodaysNum + 1);
+        EventGrid->setRowCount(TodaysNum + 1);
+        GridOrder[size_t(TodaysNum)] = int16_t(p);
+        EventGrid->setCells(0, TodaysNum, timeText);
+        for (int d = 1; d <= 7; ++d)
+            EventGrid->setCells(d, TodaysNum, Disp[e.runsOn(d) ? 1 : 0]);
+        EventGrid->setCells(8, TodaysNum, e.Desc.toQString());
+    }
+    if (overflow)
+        qWarning("More than %d events for %s: only the first %d are listed", int(MAX_EVENTS),
+                 qPrintable(DaysOfWeek[size_t(std::clamp<int>(CurrentDay, 1, 7))]), int(MAX_EVENTS));
+
+    // A current row left below the new listing would name no listed event:
+    // the new listing starts from its first row.
+    if (EventGrid->row() > std::max<int>(TodaysNum, 1)) {
+        EventGrid->setTag(1);
+        EventGrid->setRow(1);
+        EventGrid->setTag(0);
+    }
+    DayShown = CurrentDay;
+}
+
+void TMainForm::EventGridSelectCell(int /*col*/, int /*row*/, bool &canSelect)
+{
+    if (EventGrid->tag() == 0)
+        canSelect = false;
+}
+
+void TMainForm::cmd_skipClick()
+{
+    m_waitingFor = 0;
+    EventGrid->setTag(1);
+    if (EventGrid->rowCount() - 1 > EventGrid->row())
+        EventGrid->setRow(EventGrid->row() + 1);
+    else
+        EventGrid->setRow(1);
+    EventGrid->setTag(0);
+    NextEventUpdate();
+}
+
+void TMainForm::cmd_holdClick()
+{
+    Mode = MODE_HOLD;
+    setLit(false);
+}
+
+void TMainForm::cmd_runClick()
+{
+    Mode = MODE_RUN;
+    setLit(true);
+}
+
+void TMainForm::setLit(bool running)
+{
+    NextEventTime->setLitColor(running ? platform::colors::clLime : platform::colors::clRed);
+}
+
+void TMainForm::Smiley1Click()
+{
+    Mode = MODE_HOLD;
+    ConfigClick();
+    DisplayEvents(int16_t(today()));
+    if (!HoldConfig && m_events->count() > 0) {
+        Mode = MODE_RUN;
+        NextEventUpdate();
+    }
+}
+
+void TMainForm::ConfigClick()
+{
+    ReadDataFile(0);
+    TodaysNum = 0;
+    TConfForm dialog(this, *m_events);
+    if (dialog.exec() == QDialog::Accepted)
+        SaveConfiguration(dataPath(), settingsPath(), *m_events, dialog.holdOption(), dialog.quarnPathText());
+    else
+        ReadDataFile(1);
+    DisplayEvents(int16_t(today()));
+}
+
+int TMainForm::currentTablePosition() const
+{
+    if (TodaysNum <= 0 || !m_events)
+        return -1;
+    int row = EventGrid->row();
+    if (row < 1 || row > TodaysNum)
+        row = 1;
+    return GridOrder[size_t(row)];
+}
+
+PEvent TMainForm::currentEvent() const
+{
+    const int pos = currentTablePosition();
+    return pos < 0 ? nullptr : m_events->at(pos);
+}
+
+void TMainForm::reportDamagedTime(int position, const TEvent &event)
+{
+    if (!m_reportedDamaged.insert(position).second)
+        return;
+    const QString text = QStringLiteral("The event \"%1\" has the time \"%2\", which is not HH:MM:SS. "
+                                        "It will not run; skip it, or correct it in the configuration.")
+                             .arg(event.Desc.toQString(), event.Time.toQString());
+    qWarning("%s", qPrintable(text));
+    if (qEnvironmentVariableIsSet("QMLAUNCH_NO_ERROR_BOX"))
+        return;
+    // Not modal: the schedule keeps ticking while the message is up.
+    auto *box = new QMessageBox(QMessageBox::Warning, ApplicationTitle, text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+void TMainForm::NextEventUpdate()
+{
+    if (TodaysNum <= 0) {
+        NextEventTime->setCaption(NoEventCaption);
+        return;
+    }
+    const int pos = currentTablePosition();
+    const TEvent &e = *m_events->at(pos);
+    const auto time = moments::parseTimeText(e.Time.toQString());
+    if (!time) {
+        // Shown as no event, so no tick takes it as due.
+        reportDamagedTime(pos, e);
+        NextEventTime->setCaption(NoEventCaption);
+        return;
+    }
+    const QDateTime now = platform::Clock::now();
+    if (e.TimeType == TIME_WAITFOR) {
+        const moments::WaitTarget target = moments::waitTarget(*time, now);
+        pnl_eventday->setCaption(DaysOfWeek[size_t(target.weekday)]);
+        NextEventTime->setCaption(target.text);
+        NextEvent = target.weekday * moments::SecondsPerDay + target.seconds;
+    } else {
+        const int nd = moments::weekdayOf(now.date());
+        NextEvent = nd * moments::SecondsPerDay + time->total();
+        NextEventTime->setCaption(e.Time.toQString());
+        pnl_eventday->setCaption(DaysOfWeek[size_t(nd)]);
+    }
+}
+
+QDateTime TMainForm::dueWallClock(int32_t curTime) const
+{
+    const QDateTime nowWall = moments::wallClock(platform::Clock::now());
+    return nowWall.addSecs(-moments::weekDiff(curTime, NextEvent));
+}
+
+QByteArray TMainForm::runKey() const
+{
+    const TEvent *e = currentEvent();
+    if (!e)
+        return {};
+    // The same event listed twice today counts as two: key it by its place
+    // among today's identical rows, which the split and stored shapes share.
+    const QByteArray id = identityOf(*e);
+    int occurrence = 0;
+    for (int r = 1; r < std::min<int>(EventGrid->row(), TodaysNum + 1); ++r)
+        if (identityOf(*m_events->at(GridOrder[size_t(r)])) == id)
+            ++occurrence;
+    return id + QByteArray::number(occurrence);
+}
+
+bool TMainForm::alreadyRunFor(const QDateTime &dueWall) const
+{
+    const auto it = m_ranFor.find(runKey());
+    return it != m_ranFor.end() && it->second >= dueWall;
+}
+
+bool TMainForm::forcedCatchUpDue(int32_t curTime) const
+{
+    // Past its moment on the week's circle, and that moment after start-up
+    // and not before the last event that ran.
+    if (moments::weekDiff(curTime, NextEvent) <= 0)
+        return false;
+    const QDateTime due = dueWallClock(curTime);
+    if (due <= m_startWall)
+        return false;
+    if (m_lastProcessedWall.isValid() && due < m_lastProcessedWall)
+        return false;
+    return !alreadyRunFor(due);
+}
+
+void TMainForm::SystemTimeTimer()
+{
+    if (m_closing)
+        return;
+
+    // 1. Change of day.
+    const int t = today();
+    const QString caption = pnl_today->caption();
+    if (caption != DaysOfWeek[size_t(t)] && caption != NoDayCaption && (t > DayShown || (DayShown == 7 && t < 7))
+        && m_events) {
+        DisplayEvents(int16_t(t));
+        NextEventUpdate();
+    }
+
+    // 2, 3. The present moment and today's name.
+    const QDateTime now = platform::Clock::now();
+    const int32_t CurTime = moments::momentOf(now);
+    pnl_today->setCaption(DaysOfWeek[size_t(moments::weekdayOf(now.date()))]);
+
+    // 4, 5. Hold, or run what is due.
+    const PEvent E = TodaysNum > 0 ? currentEvent() : nullptr;
+    if (Mode == MODE_HOLD) {
+        setLit(false);
+        NextEventUpdate();
+    } else {
+        setLit(true);
+        if (NextEventTime->caption() != NoEventCaption && m_waitingFor == 0) {
+            if (CurTime == NextEvent) {
+                if (!alreadyRunFor(moments::wallClock(now)))
+                    ProcessEvent();
+            } else if (E && E->Force == 1 && forcedCatchUpDue(CurTime)) {
+                ProcessEvent();
+            }
+        }
+    }
+
+    // 6. A new mood every sixth tick.
+    Count = int16_t(Count + 1);
+    if (Count > 5) {
+        Smiley1->setMood(TMood(platform::Random::next(6)));
+        Count = 0;
+    }
+}
+
+void TMainForm::ProcessEvent()
+{
+    const PEvent current = currentEvent();
+    if (!current)
+        return;
+    const TEvent E = *current;
+
+    // Remember what ran, and when it was due, before anything can fail.
+    const QDateTime now = platform::Clock::now();
+    const QDateTime due = dueWallClock(moments::momentOf(now));
+    m_ranFor[runKey()] = due;
+    m_lastProcessedWall = due;
+    LastEvent = NextEvent;
+
+    switch (E.Action) {
+    case CMD_LAUNCH:
+        launch(E);
+        if (m_waitingFor != 0)
+            return; // the schedule moves on when the program has ended
+        break;
+    case CMD_CLOSE:
+        closeLaunched(E);
+        break;
+    case CMD_NOTIFY:
+        platform::desktop().notify(ApplicationTitle, E.FileName.toQString());
+        break;
+    case CMD_MAINTENANCE:
+        break;
+    case CMD_REBOOT:
+        platform::desktop().rebootSystem();
+        break;
+    case CMD_EXIT:
+        m_closing = true;
+        close();
+        return;
+    default:
+        break;
+    }
+    cmd_skipClick();
+    NextEventUpdate();
+}
+
+void TMainForm::launch(const TEvent &event)
+{
+    int16_t showCmd = SW_SHOW;
+    if (event.View == VIEW_MIN)
+        showCmd = SW_SHOWMINIMIZED;
+    else if (event.View == VIEW_MAX)
+        showCmd = SW_SHOWMAXIMIZED;
+
+    auto entry = std::make_unique<TProgHandle>();
+    entry->Desc = event.Desc;
+    entry->HWnd = ExecuteFile(event.FileName.toQString(), event.Params.toQString(), event.WorkDir.toQString(),
+                              showCmd, this);
+    const uint16_t instance = entry->HWnd;
+    m_hwnds->append(std::move(entry));
+
+    // "Wait until program has finished": only a started program is awaited.
+    if (event.Wait == 1 && instance > 32 && platform::desktop().isInstanceRunning(instance))
+        m_waitingFor = instance;
+}
+
+void TMainForm::closeLaunched(const TEvent &event)
+{
+    TProgHandle *match = m_hwnds->findByDesc(event.FileName);
+    if (!match)
+        return;
+    // No window means nothing to ask; the entry goes all the same.
+    if (const uint64_t window = FindWindowFromInstance(match->HWnd))
+        platform::desktop().postQuit(window);
+    m_hwnds->remove(match);
+}
+
+void TMainForm::programFinished(uint16_t instance)
+{
+    if (m_closing || instance == 0 || instance != m_waitingFor)
+        return;
+    m_waitingFor = 0;
+    // The wait-for interval after it counts from here.
+    cmd_skipClick();
+    NextEventUpdate();
+}

@@ -1,0 +1,94 @@
+#include "moments.h"
+
+namespace moments {
+
+int weekdayOf(const QDate &date)
+{
+    // Qt counts Monday 1 to Sunday 7.
+    return date.dayOfWeek() % 7 + 1;
+}
+
+int32_t momentOf(const QDateTime &local)
+{
+    const QTime t = local.time();
+    return weekdayOf(local.date()) * SecondsPerDay + t.hour() * 3600 + t.minute() * 60 + t.second();
+}
+
+namespace {
+
+std::optional<int> twoDigits(const QString &text, int from)
+{
+    if (text.size() < from + 2)
+        return std::nullopt;
+    const QChar a = text[from], b = text[from + 1];
+    if (!a.isDigit() || !b.isDigit() || a.unicode() > '9' || b.unicode() > '9')
+        return std::nullopt;
+    return (a.unicode() - '0') * 10 + (b.unicode() - '0');
+}
+
+} // namespace
+
+std::optional<TimeOfDay> parseTimeText(const QString &text)
+{
+    const auto h = twoDigits(text, 0);
+    const auto m = twoDigits(text, 3);
+    const auto s = twoDigits(text, 6);
+    if (!h || !m || !s || *h > 23 || *m > 59 || *s > 59)
+        return std::nullopt;
+    return TimeOfDay{*h, *m, *s};
+}
+
+QString timeText(int hours, int minutes, int seconds)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(hours, 2, 10, QLatin1Char('0'))
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(seconds, 2, 10, QLatin1Char('0'));
+}
+
+WaitTarget waitTarget(const TimeOfDay &wait, const QDateTime &now)
+{
+    const QTime t = now.time();
+    int weekday = weekdayOf(now.date());
+    const int32_t todSeconds = t.hour() * 3600 + t.minute() * 60 + t.second();
+
+    int s = wait.seconds + t.second();
+    int m = wait.minutes + t.minute();
+    int h = wait.hours + t.hour();
+    if (s > 59) {
+        m += 1;
+        s -= 60;
+    }
+    if (m > 59) {
+        h += 1;
+        m -= 60;
+    }
+    if (h > 23)
+        h -= 24;
+
+    const int32_t evSeconds = h * 3600 + m * 60 + s;
+    if (evSeconds < todSeconds) {
+        weekday += 1;
+        if (weekday == 8)
+            weekday = 1;
+    }
+    return WaitTarget{weekday, evSeconds, timeText(h, m, s)};
+}
+
+int32_t weekDiff(int32_t a, int32_t b)
+{
+    int32_t d = (a - b) % SecondsPerWeek;
+    if (d <= -SecondsPerWeek / 2)
+        d += SecondsPerWeek;
+    else if (d > SecondsPerWeek / 2)
+        d -= SecondsPerWeek;
+    return d;
+}
+
+QDateTime wallClock(const QDateTime &local)
+{
+    const QTime t = local.time();
+    return QDateTime(local.date(), QTime(t.hour(), t.minute(), t.second()), Qt::UTC);
+}
+
+} // namespace moments

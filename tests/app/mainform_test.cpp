@@ -1,0 +1,499 @@
+#include "app/mainform.h"
+#include "controls/ledlabel.h"
+#include "controls/smiley.h"
+#include "controls/stringgrid.h"
+#include "controls/bevelpanel.h"
+#include "controls/ledclock.h"
+#include "platform/clock.h"
+#include "platform/colors.h"
+#include "platform/random.h"
+#include "support/fakedesktop.h"
+#include "support/fixtures.h"
+#include "support/qtprinters.h"
+#include "support/tempdir.h"
+
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using fixtures::RecordSpec;
+using platform::Clock;
+using testsupport::FakeDesktop;
+
+namespace {
+
+// 2026-12-20 is a Sunday.
+QDateTime on(int day, int h, int m, int s, int ms = 0)
+{
+    return QDateTime(QDate(2026, 12, day), QTime(h, m, s, ms));
+}
+constexpr int Sun = 20, Mon = 21, Tue = 22, Wed = 23, Sat = 26;
+
+RecordSpec ev(std::string desc, std::string time, std::initializer_list<int> days, int16_t action = 0,
+              int16_t timeType = 2, uint8_t force = 0)
+{
+    RecordSpec s;
+    s.desc = std::move(desc);
+    s.time = std::move(time);
+    s.timeType = timeType;
+    s.action = action;
+    s.force = force;
+    s.fileName = "/usr/bin/" + s.desc;
+    for (int d : days)
+        s.days[d - 1] = 1;
+    return s;
+}
+RecordSpec forced(RecordSpec s)
+{
+    s.force = 1;
+    return s;
+}
+RecordSpec waitFor(RecordSpec s)
+{
+    s.timeType = 1;
+    return s;
+}
+
+int warnings = 0;
+void countWarnings(QtMsgType type, const QMessageLogContext &, const QString &msg)
+{
+    if (type == QtWarningMsg && msg.contains("not HH:MM:SS"))
+        ++warnings;
+}
+
+class MainFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("QMLAUNCH_NO_ERROR_BOX", "1");
+        auto fake = std::make_unique<FakeDesktop>();
+        desktop = fake.get();
+        platform::setDesktop(std::move(fake));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        platform::setDesktop(nullptr);
+        Clock::useSystem();
+    }
+
+    void writeEvents(const std::vector<RecordSpec> &events)
+    {
+        QFile f(dir.file("qmlaunch.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const RecordSpec &e : events)
+            f.write(fixtures::record(e));
+    }
+
+    void start(const QDateTime &now, QStringList args = {})
+    {
+        Clock::setFixed(now);
+        MainFormOptions options;
+        options.arguments = std::move(args);
+        options.exePath = dir.path();
+        options.settingsPath = dir.file("QmLaunch.ini");
+        options.showSplash = false;
+        form = std::make_unique<TMainForm>(options);
+        form->SystemTime->setInterval(0); // ticks come from the test alone
+        form->show();
+    }
+
+    void tickAt(const QDateTime &t)
+    {
+        Clock::setFixed(t);
+        form->SystemTimeTimer();
+    }
+    // Every half second from a to b, both included.
+    void tickThrough(const QDateTime &a, const QDateTime &b)
+    {
+        for (QDateTime t = a; t <= b; t = t.addMSecs(500))
+            tickAt(t);
+    }
+
+    QString nextCaption() const { return form->NextEventTime->caption(); }
+    QStringList launched() const
+    {
+        QStringList names;
+        for (const auto &l : desktop->launches)
+            names << l.file.mid(9); // after "/usr/bin/"
+        return names;
+    }
+
+    testsupport::TempDir dir;
+    FakeDesktop *desktop = nullptr;
+    std::unique_ptr<TMainForm> form;
+};
+
+} // namespace
+
+TEST_F(MainFormTest, WithoutADataFileItHoldsInRedShowingNoEvent)
+{
+    start(on(Mon, 10, 0, 0));
+    EXPECT_EQ(form->mode(), MODE_HOLD);
+    tickAt(on(Mon, 10, 0, 0, 500));
+    EXPECT_EQ(nextCaption(), "**:**:**");
+    EXPECT_EQ(form->NextEventTime->litColor(), platform::colors::clRed);
+    EXPECT_EQ(form->EventGrid->rowCount(), 2);
+    EXPECT_EQ(form->pnl_today->caption(), "Monday");
+}
+
+TEST_F(MainFormTest, EventsButNoneTodayRunWithNoEventShown)
+{
+    writeEvents({ev("tuesday", "08:00:00", {3})});
+    start(on(Mon, 10, 0, 0));
+    tickAt(on(Mon, 10, 0, 1));
+    EXPECT_EQ(form->mode(), MODE_RUN);
+    EXPECT_EQ(nextCaption(), "**:**:**");
+    EXPECT_EQ(form->NextEventTime->litColor(), platform::colors::clLime);
+}
+
+TEST_F(MainFormTest, ListsTodaysEventsInTableOrderWithTheirMarks)
+{
+    writeEvents({ev("a", "08:00:00", {2, 4}), ev("b", "00:30:00", {3}), waitFor(ev("c", "00:30:00", {2}))});
+    start(on(Mon, 7, 0, 0));
+    EXPECT_EQ(form->todaysNum(), 2);
+    EXPECT_EQ(form->EventGrid->cells(0, 0), "Time");
+    EXPECT_EQ(form->EventGrid->cells(8, 0), "Description");
+    EXPECT_EQ(form->EventGrid->cells(0, 1), "@08:00:00");
+    EXPECT_EQ(form->EventGrid->cells(2, 1), "*");
+    EXPECT_EQ(form->EventGrid->cells(4, 1), "") << "split shape: only today's column";
+    EXPECT_EQ(form->EventGrid->cells(0, 2), "+00:30:00");
+    EXPECT_EQ(form->EventGrid->cells(8, 2), "c");
+    EXPECT_EQ(nextCaption(), "08:00:00");
+    EXPECT_EQ(form->nextEvent(), 2 * 86400 + 8 * 3600);
+    EXPECT_EQ(form->pnl_eventday->caption(), "Monday");
+}
+
+TEST_F(MainFormTest, AWaitCountsFromWhenItBecomesNext)
+{
+    writeEvents({waitFor(ev("w", "01:30:00", {3}))});
+    start(on(Tue, 23, 0, 10));
+    EXPECT_EQ(nextCaption(), "00:30:10");
+    EXPECT_EQ(form->pnl_eventday->caption(), "Wednesday");
+    EXPECT_EQ(form->nextEvent(), 4 * 86400 + 1810);
+}
+
+TEST_F(MainFormTest, APassedUnforcedTimeHoldsBackLaterRows)
+{
+    writeEvents({ev("early", "08:00:00", {2}), ev("late", "12:00:05", {2})});
+    start(on(Mon, 12, 0, 0));
+    tickThrough(on(Mon, 12, 0, 0), on(Mon, 12, 0, 10));
+    EXPECT_TRUE(launched().isEmpty());
+    EXPECT_EQ(nextCaption(), "08:00:00");
+    form->cmd_skipClick();
+    tickThrough(on(Mon, 12, 0, 4), on(Mon, 12, 0, 6));
+    EXPECT_EQ(launched(), QStringList{"late"});
+}
+
+TEST_F(MainFormTest, AForcedEventIsCaughtUpOnceAndOnlyAfterStartUp)
+{
+    writeEvents({forced(ev("forced", "08:00:00", {2}))});
+    start(on(Mon, 7, 0, 0));
+    tickThrough(on(Mon, 7, 59, 58), on(Mon, 7, 59, 59, 500));
+    EXPECT_TRUE(launched().isEmpty()) << "never before its moment";
+    tickAt(on(Mon, 8, 0, 3)); // the second itself was missed
+    EXPECT_EQ(launched(), QStringList{"forced"});
+    // The pointer wrapped back to the same row: it must not run again.
+    tickThrough(on(Mon, 8, 0, 4), on(Mon, 8, 1, 0));
+    EXPECT_EQ(launched().size(), 1);
+}
+
+TEST_F(MainFormTest, AForcedEventBeforeStartUpNeverRuns)
+{
+    writeEvents({forced(ev("forced", "08:00:00", {2}))});
+    start(on(Mon, 12, 0, 0));
+    tickThrough(on(Mon, 12, 0, 0), on(Mon, 12, 0, 5));
+    EXPECT_TRUE(launched().isEmpty());
+}
+
+TEST_F(MainFormTest, AForcedEventMissedWhileHoldingRunsAtTheFirstTickAfterRun)
+{
+    writeEvents({forced(ev("forced", "08:00:00", {2})), ev("next", "09:00:00", {2})});
+    start(on(Mon, 7, 0, 0));
+    form->cmd_holdClick();
+    tickThrough(on(Mon, 7, 59, 59), on(Mon, 8, 0, 2));
+    EXPECT_TRUE(launched().isEmpty());
+    form->cmd_runClick();
+    tickAt(on(Mon, 8, 0, 3));
+    EXPECT_EQ(launched(), QStringList{"forced"});
+    EXPECT_EQ(nextCaption(), "09:00:00");
+}
+
+TEST_F(MainFormTest, TwoRowsWithOneSecondRunOnlyIfASecondTickSeesIt)
+{
+    writeEvents({ev("a", "08:00:00", {2}), ev("b", "08:00:00", {2}), ev("c", "08:00:00", {2})});
+    start(on(Mon, 7, 0, 0));
+    tickAt(on(Mon, 8, 0, 0));
+    tickAt(on(Mon, 8, 0, 0, 500));
+    tickAt(on(Mon, 8, 0, 1));
+    EXPECT_EQ(launched(), (QStringList{"a", "b"}));
+    EXPECT_EQ(nextCaption(), "08:00:00") << "c waits, its second gone";
+}
+
+TEST_F(MainFormTest, IdenticalRowsBothRun)
+{
+    const RecordSpec same = ev("same", "08:00:00", {2});
+    writeEvents({same, same});
+    start(on(Mon, 7, 0, 0));
+    tickAt(on(Mon, 8, 0, 0));
+    tickAt(on(Mon, 8, 0, 0, 500));
+    EXPECT_EQ(launched(), (QStringList{"same", "same"}));
+}
+
+TEST_F(MainFormTest, MidnightReplacesAWaitWithTheNewDaysListing)
+{
+    writeEvents({waitFor(ev("w", "02:00:00", {2, 3}))});
+    start(on(Mon, 23, 30, 0));
+    EXPECT_EQ(nextCaption(), "01:30:00");
+    tickAt(on(Mon, 23, 59, 59, 500));
+    tickAt(on(Tue, 0, 0, 0));
+    EXPECT_EQ(form->dayShown(), 3);
+    EXPECT_EQ(nextCaption(), "02:00:00");
+    EXPECT_EQ(form->nextEvent(), 3 * 86400 + 7200);
+}
+
+TEST_F(MainFormTest, AClockSetBackToALowerWeekdayKeepsTheListing)
+{
+    writeEvents({ev("x", "08:00:00", {1, 2, 4, 7})});
+    start(on(Wed, 10, 0, 0));
+    tickAt(on(Wed, 10, 0, 1));
+    tickAt(on(Mon, 10, 0, 2));
+    EXPECT_EQ(form->dayShown(), 4);
+    // From Saturday the next day is Sunday, which is lower and still taken.
+    tickAt(on(Sat, 10, 0, 0));
+    EXPECT_EQ(form->dayShown(), 7);
+    tickAt(QDateTime(QDate(2026, 12, 27), QTime(0, 0, 0)));
+    EXPECT_EQ(form->dayShown(), 1);
+}
+
+TEST_F(MainFormTest, SkipWrapsToRowOne)
+{
+    writeEvents({ev("a", "08:00:00", {2}), ev("b", "09:00:00", {2})});
+    start(on(Mon, 7, 0, 0));
+    form->cmd_skipClick();
+    EXPECT_EQ(form->EventGrid->row(), 2);
+    EXPECT_EQ(nextCaption(), "09:00:00");
+    form->cmd_skipClick();
+    EXPECT_EQ(form->EventGrid->row(), 1);
+    EXPECT_EQ(nextCaption(), "08:00:00");
+}
+
+TEST_F(MainFormTest, SkipWithNothingListedStaysOnRowOne)
+{
+    start(on(Mon, 7, 0, 0));
+    form->cmd_skipClick();
+    EXPECT_EQ(form->EventGrid->row(), 1);
+    EXPECT_EQ(nextCaption(), "**:**:**");
+}
+
+TEST_F(MainFormTest, TheOperatorCannotMoveTheRow)
+{
+    writeEvents({ev("a", "08:00:00", {2}), ev("b", "09:00:00", {2}), ev("c", "10:00:00", {2})});
+    start(on(Mon, 7, 0, 0));
+    TStringGrid *grid = form->EventGrid;
+    const QPoint row3 = grid->visualRect(grid->model()->index(3, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row3);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->row(), 1);
+    EXPECT_EQ(nextCaption(), "08:00:00");
+}
+
+TEST_F(MainFormTest, TheFaceTakesARandomMoodEverySixthTick)
+{
+    start(on(Mon, 7, 0, 0));
+    platform::Random::seed(1234);
+    std::mt19937 expected(1234);
+    std::uniform_int_distribution<int> dist(0, 5);
+    for (int round = 0; round < 3; ++round) {
+        const TMood before = form->Smiley1->mood();
+        for (int i = 0; i < 5; ++i)
+            tickAt(on(Mon, 7, 0, 1 + i));
+        EXPECT_EQ(form->Smiley1->mood(), before);
+        tickAt(on(Mon, 7, 0, 6));
+        EXPECT_EQ(int(form->Smiley1->mood()), dist(expected)) << "round " << round;
+    }
+}
+
+TEST_F(MainFormTest, AWaitFromSaturdayIntoSundayIsNotTakenAsPast)
+{
+    writeEvents({forced(waitFor(ev("late", "00:10:00", {7})))});
+    start(on(Sun, 0, 1, 0)); // started early on the Sunday before
+    tickAt(on(Sun, 0, 1, 1));
+    tickAt(on(Sat, 23, 55, 0));
+    EXPECT_EQ(nextCaption(), "00:05:00");
+    tickThrough(on(Sat, 23, 55, 1), on(Sat, 23, 55, 30));
+    EXPECT_TRUE(launched().isEmpty());
+}
+
+TEST_F(MainFormTest, AForcedEventRunsOnceEachWeekAfterAWeekOfRunning)
+{
+    writeEvents({forced(ev("weekly", "08:00:00", {2})), ev("other", "09:00:00", {3})});
+    start(on(Mon, 7, 0, 0));
+    tickAt(on(Mon, 8, 0, 0));
+    ASSERT_EQ(launched(), QStringList{"weekly"});
+    const QDateTime nextMonday(QDate(2026, 12, 28), QTime(0, 0, 0));
+    for (int day = Tue; day <= 27; ++day)
+        tickAt(on(day, 0, 0, 0)); // each change of day seen
+    tickAt(nextMonday);
+    tickAt(nextMonday.addSecs(8 * 3600 - 1));
+    EXPECT_EQ(launched().size(), 1) << "not before its moment";
+    tickAt(nextMonday.addSecs(8 * 3600 + 2)); // its second missed
+    EXPECT_EQ(launched(), (QStringList{"weekly", "weekly"}));
+}
+
+TEST_F(MainFormTest, ARowLeftBelowANewListingStartsTheNewDayAtRowOne)
+{
+    writeEvents({ev("m1", "08:00:00", {2}), ev("m2", "09:00:00", {2}), ev("m3", "10:00:00", {2}),
+                 ev("t1", "07:00:00", {3})});
+    start(on(Mon, 7, 0, 0));
+    tickAt(on(Mon, 7, 0, 1));
+    form->cmd_skipClick();
+    form->cmd_skipClick();
+    EXPECT_EQ(form->EventGrid->row(), 3);
+    tickAt(on(Tue, 0, 0, 0));
+    EXPECT_EQ(form->EventGrid->row(), 1);
+    EXPECT_EQ(nextCaption(), "07:00:00");
+    tickAt(on(Tue, 7, 0, 0));
+    EXPECT_EQ(launched(), QStringList{"t1"});
+}
+
+TEST_F(MainFormTest, MoreEventsThanTheGridMapsAreCutAtTheLimit)
+{
+    std::vector<RecordSpec> many(1005, ev("m", "08:00:00", {2}));
+    writeEvents(many);
+    start(on(Mon, 7, 0, 0));
+    EXPECT_EQ(form->todaysNum(), MAX_EVENTS);
+    EXPECT_EQ(form->EventGrid->rowCount(), MAX_EVENTS + 1);
+}
+
+TEST_F(MainFormTest, ADamagedTimeIsReportedOnceAndNeverComesDue)
+{
+    warnings = 0;
+    const auto previous = qInstallMessageHandler(countWarnings);
+    writeEvents({forced(ev("bad", "ab:cd:ef", {2})), ev("good", "08:00:05", {2})});
+    start(on(Mon, 7, 0, 0));
+    form->cmd_holdClick();
+    tickThrough(on(Mon, 8, 0, 0), on(Mon, 8, 0, 2));
+    form->cmd_runClick();
+    tickThrough(on(Mon, 8, 0, 3), on(Mon, 8, 0, 4));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(nextCaption(), "**:**:**");
+    EXPECT_TRUE(launched().isEmpty());
+    form->cmd_skipClick();
+    tickAt(on(Mon, 8, 0, 5));
+    EXPECT_EQ(launched(), QStringList{"good"});
+}
+
+TEST_F(MainFormTest, ALaunchPassesItsTextsWholeWithTheView)
+{
+    RecordSpec e = ev("editor", "08:00:00", {2});
+    e.fileName = "/usr/bin/" + std::string(100, 'x');
+    e.params = "--open \"my file.txt\"";
+    e.workDir = "/tmp";
+    e.view = VIEW_MAX;
+    RecordSpec odd = ev("odd", "08:00:01", {2});
+    odd.view = 7;
+    writeEvents({e, odd});
+    start(on(Mon, 7, 0, 0));
+    tickAt(on(Mon, 8, 0, 0));
+    tickAt(on(Mon, 8, 0, 1));
+    ASSERT_EQ(desktop->launches.size(), 2u);
+    EXPECT_EQ(desktop->launches[0].file.size(), 109);
+    EXPECT_EQ(desktop->launches[0].params, "--open \"my file.txt\"");
+    EXPECT_EQ(desktop->launches[0].dir, "/tmp");
+    EXPECT_EQ(desktop->launches[0].showCmd, SW_SHOWMAXIMIZED);
+    EXPECT_EQ(desktop->launches[1].showCmd, SW_SHOW);
+    EXPECT_EQ(form->hwndArray()->count(), 2);
+}
+
+TEST_F(MainFormTest, CloseEventsMatchByDescriptionOldestFirst)
+{
+    RecordSpec close1 = ev("close", "08:00:02", {2}, CMD_CLOSE);
+    close1.fileName = "EDITOR";
+    RecordSpec close2 = close1;
+    close2.time = "08:00:03";
+    RecordSpec close3 = close1;
+    close3.time = "08:00:04";
+    writeEvents({ev("Editor", "08:00:00", {2}), ev("Editor", "08:00:01", {2}), close1, close2, close3});
+    start(on(Mon, 7, 0, 0));
+    tickAt(on(Mon, 8, 0, 0));
+    tickAt(on(Mon, 8, 0, 1));
+    const uint16_t first = desktop->launches[0].instance, second = desktop->launches[1].instance;
+    tickAt(on(Mon, 8, 0, 2));
+    ASSERT_EQ(desktop->quits.size(), 1u);
+    EXPECT_EQ(desktop->quits[0], 0x100000u + first);
+    desktop->finish(second); // the second program ends on its own
+    tickAt(on(Mon, 8, 0, 3));
+    EXPECT_EQ(desktop->quits.size(), 1u) << "no window, no quit request";
+    EXPECT_EQ(form->hwndArray()->count(), 0);
+    tickAt(on(Mon, 8, 0, 4));
+    EXPECT_EQ(desktop->quits.size(), 1u);
+}
+
+TEST_F(MainFormTest, NotifyMaintenanceAndRebootMoveThePointerOn)
+{
+    RecordSpec note = ev("note", "08:00:00", {2}, CMD_NOTIFY);
+    note.fileName = "Backup starts soon";
+    writeEvents({note, ev("maint", "08:00:01", {2}, CMD_MAINTENANCE), ev("boot", "08:00:02", {2}, CMD_REBOOT),
+                 ev("after", "08:00:03", {2})});
+    start(on(Mon, 7, 0, 0));
+    tickThrough(on(Mon, 8, 0, 0), on(Mon, 8, 0, 3));
+    EXPECT_EQ(desktop->notes.size(), 1);
+    EXPECT_TRUE(desktop->notes[0].endsWith("Backup starts soon"));
+    EXPECT_EQ(desktop->reboots, 1);
+    EXPECT_EQ(launched(), QStringList{"after"});
+}
+
+TEST_F(MainFormTest, AnExitEventClosesTheWindowAndNothingRunsAfter)
+{
+    writeEvents({ev("bye", "08:00:00", {2}, CMD_EXIT), ev("after", "08:00:00", {2})});
+    start(on(Mon, 7, 0, 0));
+    tickAt(on(Mon, 8, 0, 0));
+    EXPECT_FALSE(form->isVisible());
+    tickAt(on(Mon, 8, 0, 0, 500));
+    EXPECT_TRUE(launched().isEmpty());
+}
+
+TEST_F(MainFormTest, WaitUntilFinishedHoldsTheScheduleUntilTheProgramEnds)
+{
+    RecordSpec job = ev("job", "08:00:00", {2});
+    job.wait = 1;
+    writeEvents({job, waitFor(ev("then", "00:00:10", {2})), ev("fixed", "08:00:01", {2})});
+    start(on(Mon, 7, 0, 0));
+    tickAt(on(Mon, 8, 0, 0));
+    ASSERT_EQ(launched(), QStringList{"job"});
+    EXPECT_TRUE(form->waitingForProgram());
+    tickThrough(on(Mon, 8, 0, 1), on(Mon, 8, 5, 0));
+    EXPECT_EQ(launched().size(), 1);
+    Clock::setFixed(on(Mon, 8, 5, 0, 200));
+    desktop->finish(desktop->launches[0].instance);
+    EXPECT_FALSE(form->waitingForProgram());
+    EXPECT_EQ(nextCaption(), "08:05:10") << "the wait counts from the program's end";
+    tickAt(on(Mon, 8, 5, 10));
+    EXPECT_EQ(launched(), (QStringList{"job", "then"}));
+}
+
+TEST_F(MainFormTest, AFailedLaunchDoesNotWait)
+{
+    RecordSpec job = ev("job", "08:00:00", {2});
+    job.wait = 1;
+    writeEvents({job, ev("next", "08:00:01", {2})});
+    start(on(Mon, 7, 0, 0));
+    desktop->failWith = 2;
+    tickAt(on(Mon, 8, 0, 0));
+    EXPECT_FALSE(form->waitingForProgram());
+    EXPECT_EQ(nextCaption(), "08:00:01");
+}
+
+TEST_F(MainFormTest, TicksDuringStartUpTouchNoTable)
+{
+    // A tick before FormCreate has built the tables, as during the splash.
+    writeEvents({ev("a", "08:00:00", {2})});
+    start(on(Mon, 7, 0, 0));
+    form->cmd_holdClick();
+    tickAt(on(Mon, 7, 0, 1));
+    EXPECT_EQ(nextCaption(), "08:00:00");
+}
