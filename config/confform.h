@@ -9,6 +9,7 @@ public:
     TConfForm(QWidget *owner, TEventArray &table) : QDialog(owner), m_table(table) {}
     bool holdOption() const { return HoldConfig; }
     QString quarnPathText() const { return QuarnPath; }
+    TEventArray &table() { return m_table; }
 private:
     TEventArray &m_table;
 };

@@ -1,0 +1,270 @@
+// Sixteen days of a realistic schedule, driven by the real tick handler with
+// the clock stepping half a second at a time, against an expectation written
+// out from the scheduling rules. The local zone is a made-up one whose summer
+// time starts on Monday 1 March 2027 at 02:00 and ends on Thursday 11 March at
+// 03:00, so both changes fall inside the run.
+#include "app/mainform.h"
+#include "config/confform.h"
+#include "controls/stringgrid.h"
+#include "platform/clock.h"
+#include "support/fakedesktop.h"
+#include "support/fixtures.h"
+#include "support/qtprinters.h"
+#include "support/tempdir.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+using fixtures::RecordSpec;
+using platform::Clock;
+
+namespace {
+
+// Launches, closes, restarts and the exit, each with the wall-clock second it
+// happened at.
+class RecordingDesktop : public testsupport::FakeDesktop
+{
+public:
+    uint16_t shellExecute(const QString &file, const QString &params, const QString &dir, int16_t showCmd) override
+    {
+        log << stamp() + " launch " + file;
+        return FakeDesktop::shellExecute(file, params, dir, showCmd);
+    }
+    void postQuit(platform::WindowId window) override
+    {
+        log << stamp() + " close";
+        FakeDesktop::postQuit(window);
+    }
+    void rebootSystem() override
+    {
+        log << stamp() + " restart";
+        FakeDesktop::rebootSystem();
+    }
+    static QString stamp() { return Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+    QStringList log;
+};
+
+RecordSpec ev(std::string desc, std::string time, std::initializer_list<int> days, int16_t action = CMD_LAUNCH)
+{
+    RecordSpec s;
+    s.desc = desc;
+    s.time = std::move(time);
+    s.action = action;
+    s.fileName = desc;
+    for (int d : days)
+        s.days[d - 1] = 1;
+    return s;
+}
+RecordSpec forced(RecordSpec s)
+{
+    s.force = 1;
+    return s;
+}
+RecordSpec waitFor(RecordSpec s)
+{
+    s.timeType = TIME_WAITFOR;
+    return s;
+}
+
+constexpr int Sun = 1, Mon = 2, Tue = 3, Wed = 4, Thu = 5, Fri = 6, Sat = 7;
+
+std::vector<RecordSpec> schedule()
+{
+    RecordSpec closer = ev("closer", "21:00:00", {Mon, Tue, Wed, Thu, Fri}, CMD_CLOSE);
+    closer.fileName = "MORNING"; // the launch's description in another case
+    return {
+        forced(ev("spring", "02:30:00", {Mon})),
+        forced(ev("fall", "02:30:00", {Thu})),
+        ev("morning", "06:00:00", {Mon, Tue, Wed, Thu, Fri}),
+        waitFor(ev("chain1", "00:30:00", {Mon, Tue, Wed, Thu, Fri})),
+        waitFor(ev("chain2", "00:00:10", {Mon, Tue, Wed, Thu, Fri})),
+        forced(ev("noon", "12:00:00", {Sun, Mon, Tue, Wed, Thu, Fri, Sat})),
+        ev("evening", "20:00:00", {Sun, Mon, Tue, Wed, Thu, Fri, Sat}),
+        closer,
+        forced(ev("late", "23:59:30", {Sat})),
+        waitFor(ev("satwait", "00:10:00", {Sat})), // runs into Sunday: replaced at midnight
+        ev("reboot", "22:00:00", {Sun}, CMD_REBOOT),
+    };
+}
+
+// What the rules say must happen, day by day, with the scripted disturbances:
+// 26 Feb busy around noon (forced: caught up) and at 20:00 (not forced: lost,
+// and it holds back the closer); 1 Mar spring forward (the forced 02:30 runs
+// at 03:00); 2 Mar held over 06:00 and skipped at 06:15 (the chain counts from
+// the skip); 5 Mar suspended from 09:00 to 13:00 (noon caught up); 9 Mar a
+// configuration adds an exit on Thursdays at 23:00; 11 Mar fall back, with the
+// pointer skipped back onto the 02:30 row in the repeated hour.
+QStringList expectation()
+{
+    QStringList out;
+    const auto add = [&out](const QDate &d, const char *time, const QString &what) {
+        out << d.toString(QStringLiteral("yyyy-MM-dd ")) + QLatin1String(time) + QLatin1Char(' ') + what;
+    };
+    for (QDate d(2027, 2, 25); d <= QDate(2027, 3, 11); d = d.addDays(1)) {
+        const int wd = d.dayOfWeek() % 7 + 1;
+        const bool workday = wd >= Mon && wd <= Fri;
+        const bool busyFriday = d == QDate(2027, 2, 26);
+        if (wd == Mon)
+            add(d, d == QDate(2027, 3, 1) ? "03:00:00" : "02:30:00", "launch spring");
+        if (wd == Thu)
+            add(d, "02:30:00", "launch fall");
+        if (workday) {
+            if (d == QDate(2027, 3, 2)) {
+                add(d, "06:45:00", "launch chain1");
+                add(d, "06:45:10", "launch chain2");
+            } else {
+                add(d, "06:00:00", "launch morning");
+                add(d, "06:30:00", "launch chain1");
+                add(d, "06:30:10", "launch chain2");
+            }
+        }
+        add(d, busyFriday ? "12:00:05" : d == QDate(2027, 3, 5) ? "13:00:00" : "12:00:00", "launch noon");
+        if (!busyFriday) {
+            add(d, "20:00:00", "launch evening");
+            if (workday)
+                add(d, "21:00:00", "close");
+        }
+        if (wd == Sun)
+            add(d, "22:00:00", "restart");
+        if (wd == Sat)
+            add(d, "23:59:30", "launch late");
+        if (d == QDate(2027, 3, 11))
+            add(d, "23:00:00", "exit");
+    }
+    return out;
+}
+
+class LongRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_oldTz = qgetenv("TZ");
+        qputenv("TZ", "SIM0SDT,J60/2,J70/3");
+        tzset();
+        qputenv("QMLAUNCH_NO_ERROR_BOX", "1");
+        auto fake = std::make_unique<RecordingDesktop>();
+        desktop = fake.get();
+        platform::setDesktop(std::move(fake));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        platform::setDesktop(nullptr);
+        Clock::useSystem();
+        if (m_oldTz.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", m_oldTz);
+        tzset();
+    }
+
+    static qint64 msAt(int month, int day, int h, int m, int s)
+    {
+        return QDateTime(QDate(2027, month, day), QTime(h, m, s)).toMSecsSinceEpoch();
+    }
+
+    // Accepts the configuration dialog as soon as it shows, adding an exit
+    // event for Thursdays at 23:00.
+    void acceptConfigurationAddingAnExit()
+    {
+        QTimer::singleShot(0, [] {
+            auto *dialog = qobject_cast<TConfForm *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto bye = std::make_unique<TEvent>();
+            bye->Desc.assign(QStringLiteral("bye"));
+            bye->Time.assign(QStringLiteral("23:00:00"));
+            bye->TimeType = TIME_SETTIME;
+            bye->Days[Thu] = 1;
+            bye->Action = CMD_EXIT;
+            dialog->table().append(std::move(bye));
+            dialog->accept();
+        });
+        form->Smiley1Click();
+    }
+
+    testsupport::TempDir dir;
+    RecordingDesktop *desktop = nullptr;
+    std::unique_ptr<TMainForm> form;
+    QByteArray m_oldTz;
+};
+
+} // namespace
+
+TEST_F(LongRun, SixteenDaysRunEveryDueEventExactlyOnce)
+{
+    {
+        QFile f(dir.file("qmlaunch.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const RecordSpec &e : schedule())
+            f.write(fixtures::record(e));
+    }
+    qint64 now = msAt(2, 25, 0, 0, 0);
+    Clock::setFixed(QDateTime::fromMSecsSinceEpoch(now));
+    MainFormOptions options;
+    options.exePath = dir.path();
+    options.settingsPath = dir.file("QmLaunch.ini");
+    options.showSplash = false;
+    form = std::make_unique<TMainForm>(options);
+    form->show();
+    ASSERT_EQ(form->mode(), MODE_RUN);
+
+    struct Window { qint64 from, to; };
+    const Window busy[] = {
+        {msAt(2, 26, 11, 59, 58), msAt(2, 26, 12, 0, 5)},
+        {msAt(2, 26, 19, 59, 59), msAt(2, 26, 20, 0, 2)},
+    };
+    const qint64 holdAt = msAt(3, 2, 5, 59, 0), runAt = msAt(3, 2, 6, 10, 0), skipAt = msAt(3, 2, 6, 15, 0);
+    const qint64 suspendAt = msAt(3, 5, 9, 0, 0), resumeAt = msAt(3, 5, 13, 0, 0);
+    const qint64 configAt = msAt(3, 9, 10, 0, 0);
+    // 02:40 in the first pass through the repeated hour, 03:10 after it.
+    const qint64 skipBackAt = QDateTime(QDate(2027, 3, 11), QTime(1, 59, 59)).toMSecsSinceEpoch() + (1 + 40 * 60) * 1000;
+    const qint64 skipOnAt = msAt(3, 11, 3, 10, 0);
+    const qint64 end = msAt(3, 12, 0, 0, 0);
+    bool exited = false;
+
+    for (; now < end; now += 500) {
+        if (now == suspendAt)
+            now = resumeAt;
+        Clock::setFixed(QDateTime::fromMSecsSinceEpoch(now));
+        bool skipped = false;
+        for (const Window &w : busy)
+            skipped = skipped || (now > w.from && now < w.to);
+        if (now == holdAt)
+            form->cmd_holdClick();
+        if (now == runAt)
+            form->cmd_runClick();
+        if (now == skipAt)
+            form->cmd_skipClick();
+        if (now == configAt)
+            acceptConfigurationAddingAnExit();
+        if (now == skipBackAt) {
+            ASSERT_EQ(Clock::now().toString("HH:mm:ss"), "02:40:00");
+            for (int i = 0; i < 7; ++i)
+                form->cmd_skipClick();
+            ASSERT_EQ(form->EventGrid->cells(8, form->EventGrid->row()), "fall");
+        }
+        if (now == skipOnAt)
+            form->cmd_skipClick();
+        if (!skipped)
+            form->SystemTimeTimer();
+        if (!exited && !form->isVisible()) {
+            exited = true;
+            desktop->log << RecordingDesktop::stamp() + " exit";
+        }
+    }
+
+    const QStringList expected = expectation();
+    const QStringList &actual = desktop->log;
+    for (int i = 0; i < std::max(expected.size(), actual.size()); ++i) {
+        ASSERT_LT(i, actual.size()) << "missing from " << expected[i].toStdString();
+        ASSERT_LT(i, expected.size()) << "unexpected " << actual[i].toStdString();
+        ASSERT_EQ(actual[i], expected[i]) << "at entry " << i;
+    }
+    EXPECT_EQ(desktop->reboots, 2);
+}
