@@ -214,14 +214,18 @@ void TPolyCredits::scrollText(int h)
         texttop = h + 1;
 }
 
-const std::vector<int> &TPolyCredits::lineWidths()
+const std::vector<TPolyCredits::MeasuredLine> &TPolyCredits::measuredLines()
 {
     if (!widthsValid) {
         const QFontMetrics metrics(font());
         widthtester.clear();
         widthtester.reserve(credslist.size());
-        for (const QString &line : credslist)
-            widthtester.push_back(metrics.horizontalAdvance(line));
+        for (const QString &line : credslist) {
+            MeasuredLine measured{QStaticText(line), metrics.horizontalAdvance(line)};
+            measured.text.setTextFormat(Qt::PlainText);
+            measured.text.prepare(QTransform(), font());
+            widthtester.push_back(std::move(measured));
+        }
         widthsValid = true;
     }
     return widthtester;
@@ -231,22 +235,20 @@ void TPolyCredits::drawText(QPainter &painter, int w)
 {
     if (credslist.isEmpty())
         return;
-    const std::vector<int> &widths = lineWidths();
+    const std::vector<MeasuredLine> &lines = measuredLines();
     const int lineStep = lineHeight();
-    const QFontMetrics metrics(font());
-    const int ascent = metrics.ascent();
-    const int cellHeight = metrics.height();
+    const int cellHeight = QFontMetrics(font()).height();
     painter.setFont(font());
     painter.setPen(platform::toQColor(FFontColor));
-    // drawText leaves the background alone, so polygons show between letters.
+    // Text goes on without a background box, so polygons show between letters.
     painter.setBackgroundMode(Qt::TransparentMode);
-    for (int i = 0; i < credslist.size(); ++i) {
-        const int textleft = platform::roundHalfEven(w / 2.0 - widths[i] / 2.0);
-        const int top = lineStep * i + texttop + TextOffset;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int textleft = platform::roundHalfEven(w / 2.0 - lines[i].width / 2.0);
+        const int top = lineStep * int(i) + texttop + TextOffset;
         // Lines wholly outside the strip cost nothing to skip; the picture is the same.
         if (top >= height() || top + cellHeight + lineStep < 0)
             continue;
-        painter.drawText(textleft, top + ascent, credslist[i]);
+        painter.drawStaticText(textleft, top, lines[i].text);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QBasicTimer>
 #include <QPixmap>
+#include <QStaticText>
 #include <QStringList>
 #include <QWidget>
 
@@ -102,7 +103,12 @@ private:
     void drawPolygons(QPainter &painter) const;
     void scrollText(int h);
     void drawText(QPainter &painter, int w);
-    const std::vector<int> &lineWidths();
+    struct MeasuredLine
+    {
+        QStaticText text; // laid out once, drawn each tick without shaping again
+        int width = 0;
+    };
+    const std::vector<MeasuredLine> &measuredLines();
 
     // Kept in 32 bits: a long list would wrap a 16-bit position before the
     // block has passed the top edge.
@@ -111,9 +117,9 @@ private:
     QStringList credslist;
     platform::TColor backcolor = platform::colors::clBlack;
     std::array<platform::TColor, MaxPolygons> polycolor{};
-    // Pixel widths of credslist's lines in the current font, measured once per
-    // list and font; empty together with widthsValid == false when stale.
-    std::vector<int> widthtester;
+    // credslist's lines laid out and measured in the current font, once per
+    // list and font; stale when widthsValid is false.
+    std::vector<MeasuredLine> widthtester;
     bool widthsValid = false;
     std::array<tpoly, MaxPolygons + 1> polygon{};
     QBasicTimer FTimer;
