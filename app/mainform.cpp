@@ -187,9 +187,12 @@ void TMainForm::buildControls()
     Credits->setBackground(platform::colors::clBlack);
     QFont system = pixelFont(QStringLiteral("System"), 13, false);
     Credits->setFont(system);
-    Credits->setTextColor(platform::colors::clWhite);
-    Credits->setPolygonColors(platform::colors::clBlue, platform::colors::clGreen, platform::colors::clRed,
-                              platform::colors::clYellow, platform::colors::clPurple);
+    Credits->setFontColor(platform::colors::clWhite);
+    Credits->setPolygon1Color(platform::colors::clBlue);
+    Credits->setPolygon2Color(platform::colors::clGreen);
+    Credits->setPolygon3Color(platform::colors::clRed);
+    Credits->setPolygon4Color(platform::colors::clYellow);
+    Credits->setPolygon5Color(platform::colors::clPurple);
     Credits->setIncrement(1);
     Credits->setCredits(defaultCreditsLines());
 

@@ -1,4 +1,7 @@
 #pragma once
-// Temporary stand-in until the credits strip lands.
+
 #include <QStringList>
-inline QStringList defaultCreditsLines() { return {}; }
+
+// The lines the main window's credits strip scrolls: the program and its
+// maker, an empty line between entries.
+QStringList defaultCreditsLines();

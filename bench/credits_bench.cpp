@@ -1,0 +1,117 @@
+// One frame of the credits strip and one paint of the splash gradient, each
+// beside a floor of the same size: fill a pixmap and copy it to another.
+#include "controls/creditslines.h"
+#include "controls/gradientfill.h"
+#include "controls/polycredits.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QtTest/QTest>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void fillAndCopy(benchmark::State &state, QSize size)
+{
+    QPixmap buffer(size);
+    QPixmap target(size);
+    for (auto _ : state) {
+        buffer.fill(Qt::black);
+        QPainter painter(&target);
+        painter.drawPixmap(0, 0, buffer);
+    }
+}
+
+QStringList twentyLines()
+{
+    QStringList lines = defaultCreditsLines();
+    while (lines.size() < 20)
+        lines << QStringLiteral("One more line of credits");
+    return lines.mid(0, 20);
+}
+
+void BM_FloorStrip(benchmark::State &state)
+{
+    fillAndCopy(state, {453, 53});
+}
+BENCHMARK(BM_FloorStrip);
+
+// The whole tick: compose the frame off-screen and show it on a visible strip.
+void BM_StripFrame(benchmark::State &state)
+{
+    TPolyCredits strip;
+    strip.resize(453, 53);
+    strip.setNumberPolygons(3);
+    QFont font;
+    font.setPixelSize(13);
+    strip.setFont(font);
+    strip.setCredits(twentyLines());
+    strip.show();
+    if (!QTest::qWaitForWindowExposed(&strip))
+        state.SkipWithError("strip never exposed");
+    strip.SetRunning(true);
+    for (auto _ : state)
+        strip.WMTimer();
+    strip.SetRunning(false);
+}
+BENCHMARK(BM_StripFrame);
+
+void BM_StripCompose(benchmark::State &state)
+{
+    TPolyCredits strip;
+    strip.resize(453, 53);
+    strip.setNumberPolygons(state.range(0));
+    QFont font;
+    font.setPixelSize(13);
+    strip.setFont(font);
+    if (state.range(1))
+        strip.setCredits(twentyLines());
+    strip.SetRunning(true);
+    for (auto _ : state)
+        strip.WMTimer();
+}
+BENCHMARK(BM_StripCompose)->Args({3, 1})->Args({0, 1})->Args({3, 0})->Args({0, 0});
+
+void BM_FloorSplash(benchmark::State &state)
+{
+    fillAndCopy(state, {229, 253});
+}
+BENCHMARK(BM_FloorSplash);
+
+// Bands composed in a pixmap and copied, as the window's back buffer does.
+void BM_GradientPaint(benchmark::State &state)
+{
+    TGradientFill fill;
+    fill.resize(229, 253);
+    fill.SetBeginColor(platform::colors::clWhite);
+    fill.SetEndColor(platform::colors::clSilver);
+    fill.SetFillDirection(TFillDirection::fdBottomToTop);
+    fill.SetNumberOfColors(255);
+    QPixmap buffer(fill.size());
+    QPixmap target(fill.size());
+    for (auto _ : state) {
+        {
+            QPainter painter(&buffer);
+            fill.GradientFill(painter);
+        }
+        QPainter painter(&target);
+        painter.drawPixmap(0, 0, buffer);
+    }
+}
+BENCHMARK(BM_GradientPaint);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
