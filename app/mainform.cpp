@@ -53,6 +53,9 @@ QLabel *makeLabel(QWidget *parent, const QString &text, const QRect &place, cons
     auto *label = new QLabel(text, parent);
     label->setGeometry(place);
     label->setFont(font);
+    // Labels size themselves to their text, as the original's did; a
+    // substitute face may be wider than the one the layout was made for.
+    label->adjustSize();
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
