@@ -371,3 +371,18 @@ TEST(LEDLabel, HugeGridsPaintOnlyWhatShows)
     painter.end();
     EXPECT_EQ(img.pixel(16 + 7 * 15, 2 * 15), LIT) << "top bar of the first 8";
 }
+
+TEST(LEDLabel, APartialRepaintDrawsTheExposedCellsInFull)
+{
+    NextEventDisplay label;
+    label.setCaption(QStringLiteral("12:34:56"));
+    const QImage full = shot(label);
+    QImage part(full.size(), QImage::Format_RGB32);
+    part.fill(Qt::white);
+    const QRect exposed(60, 5, 50, 20); // from inside cell 3 to inside cell 6
+    QPainter painter(&part);
+    painter.setClipRect(exposed);
+    label.paintLED(painter);
+    painter.end();
+    EXPECT_EQ(part.copy(exposed), full.copy(exposed));
+}
