@@ -47,15 +47,25 @@ QFont pixelFont(const QString &family, int pixels, bool bold)
     return f;
 }
 
+// The layout was made for faces that may be missing here; a wider
+// substitute is condensed to the label's width rather than cut.
+void fitTextToWidth(QLabel *label, int width)
+{
+    const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
+    if (needed > width && needed > 0) {
+        QFont f = label->font();
+        f.setStretch(std::max(50, 100 * width / needed));
+        label->setFont(f);
+    }
+}
+
 QLabel *makeLabel(QWidget *parent, const QString &text, const QRect &place, const QFont &font,
                   const QColor &color)
 {
     auto *label = new QLabel(text, parent);
     label->setGeometry(place);
     label->setFont(font);
-    // Labels size themselves to their text, as the original's did; a
-    // substitute face may be wider than the one the layout was made for.
-    label->adjustSize();
+    fitTextToWidth(label, place.width());
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
@@ -124,8 +134,12 @@ void TMainForm::buildControls()
     setFixedSize(478, 331);
     setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11, true));
 
-    const QFont serif11 = pixelFont(QStringLiteral("MS Serif"), 11, true);
-    const QFont serif9 = pixelFont(QStringLiteral("MS Serif"), 9, true);
+    QFont serif11 = pixelFont(QStringLiteral("MS Serif"), 11, true);
+    // MS Serif is a Times-like face; prefer the narrow look-alikes over a wide default serif.
+    serif11.setFamilies({QStringLiteral("MS Serif"), QStringLiteral("Nimbus Roman"),
+                         QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
+    QFont serif9 = serif11;
+    serif9.setPixelSize(9);
     const QColor navy(0, 0, 128);
 
     Panel1 = makePanel(this, {0, 0, 478, 57}, Bevel::Raised, Bevel::Lowered, 2);
