@@ -36,6 +36,7 @@ TLEDClock::TLEDClock(QWidget *parent)
     , FTimer(this)
 {
     FTimer.setTimerType(Qt::PreciseTimer);
+    FTimer.setSingleShot(FPhaseLocked);
     connect(&FTimer, &QTimer::timeout, this, &TLEDClock::TimerExpired);
     FTimer.setInterval(FInterval);
     updateTimer();
@@ -85,7 +86,38 @@ void TLEDClock::updateTimer()
     if (!run)
         FTimer.stop();
     else if (!FTimer.isActive())
-        FTimer.start();
+        armTimer();
+}
+
+void TLEDClock::armTimer()
+{
+    if (FPhaseLocked)
+        FTimer.start(phaseDelay(platform::Clock::now().time().msecsSinceStartOfDay(), FInterval));
+    else
+        FTimer.start(FInterval);
+}
+
+int TLEDClock::phaseDelay(int msecOfDay, int interval)
+{
+    if (interval <= 0)
+        return 0;
+    int delay = interval - msecOfDay % interval + PhaseOffset;
+    // A tick that came a little early already covers the coming boundary.
+    if (delay < interval / 2)
+        delay += interval;
+    return delay;
+}
+
+void TLEDClock::setPhaseLocked(bool locked)
+{
+    if (locked == FPhaseLocked)
+        return;
+    FPhaseLocked = locked;
+    FTimer.setSingleShot(locked);
+    if (FTimer.isActive()) {
+        FTimer.stop();
+        armTimer();
+    }
 }
 
 void TLEDClock::changeEvent(QEvent *event)
@@ -112,6 +144,11 @@ void TLEDClock::TimerExpired()
         FTimer.stop();
         return;
     }
+    // Re-armed before the handler runs, so ticks go on while it shows a
+    // modal window.
+    if (FPhaseLocked && FInterval > 0 && !testAttribute(Qt::WA_ForceDisabled)
+        && (FTimer.isActive() || sender() == &FTimer))
+        armTimer();
     const QTime now = platform::Clock::now().time();
     const QTime current(now.hour(), now.minute(), now.second());
     if (current != LastTime) {

@@ -31,6 +31,17 @@ public:
     bool showSeconds() const { return FShowSeconds; }
     void setShowSeconds(bool show);
 
+    // Phase lock (on by default): each tick re-arms the timer for a few
+    // milliseconds after the next multiple of the interval on the wall clock,
+    // so with 500 ms one tick comes just after each second begins and one half
+    // a second later. Off, the timer simply repeats every interval.
+    bool phaseLocked() const { return FPhaseLocked; }
+    void setPhaseLocked(bool locked);
+
+    // Milliseconds from msecOfDay to the next phase-locked tick.
+    static int phaseDelay(int msecOfDay, int interval);
+    static constexpr int PhaseOffset = 3;
+
     // One tick, as the timer delivers it.
     void TimerExpired();
 
@@ -44,10 +55,12 @@ protected:
 private:
     void AdjustColumns();
     void updateTimer();
+    void armTimer();
 
     std::optional<QTime> LastTime;
     QTimer FTimer;
     uint16_t FInterval = 100;
     bool FShowSeconds = true;
+    bool FPhaseLocked = true;
     std::function<void()> FOnTimer;
 };

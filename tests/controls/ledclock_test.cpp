@@ -140,7 +140,8 @@ TEST_F(LEDClockTest, EnabledAndIntervalStartAndStopTheTicks)
     EXPECT_FALSE(timer->isActive()) << "a zero interval never ticks";
     clock.setInterval(500);
     EXPECT_TRUE(timer->isActive());
-    EXPECT_EQ(timer->interval(), 500);
+    EXPECT_EQ(clock.interval(), 500);
+    EXPECT_LE(timer->interval(), 500 + TLEDClock::PhaseOffset) << "re-armed onto the phase";
     for (int bad : {-1, 70000})
         clock.setInterval(bad);
     EXPECT_EQ(clock.interval(), 500);
