@@ -3,6 +3,7 @@
 //   exit    ends at once (the default)
 //   idle    runs without a window until SIGTERM
 //   window  opens an X11 window and ends when it gets WM_DELETE_WINDOW
+//   bare-window  the same without WM_PROTOCOLS (the window manager must end it)
 // What ended it ("deleted", "sigterm") is appended to $QMLTEST_RECORD.events.
 // It sets no _NET_WM_PID, like many Xt programs: its owner must be found
 // through the X-Resource extension.
@@ -103,7 +104,7 @@ int runIdle()
     return 0;
 }
 
-int runWindow()
+int runWindow(bool deleteProtocol)
 {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
@@ -116,7 +117,8 @@ int runWindow()
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
     const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
+    if (deleteProtocol)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
     const std::string title = "qmltest " + std::to_string(getpid());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         uint32_t(title.size()), title.data());
@@ -166,6 +168,8 @@ int main(int argc, char **argv)
     if (mode == "idle")
         return runIdle();
     if (mode == "window")
-        return runWindow();
+        return runWindow(true);
+    if (mode == "bare-window")
+        return runWindow(false);
     return 0;
 }
