@@ -75,3 +75,22 @@ TEST_F(DocumentTest, DocumentWithoutApplicationHasNoAssociation)
     qputenv("PATH", oldPath);
     EXPECT_EQ(result, 31);
 }
+
+TEST_F(DocumentTest, DocumentWithoutApplicationFallsBackToXdgOpen)
+{
+    const QString blob = temp.file("data.qmlnothing");
+    writeText(blob, QByteArray("\x00\x01\x02\xff\xfe", 5));
+    // The test program stands in for xdg-open and records what it was given.
+    const QString bin = temp.file("bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::link(testProgram(), bin + "/xdg-open"));
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin));
+    const uint16_t instance = launchFile(blob, "exit", "opener", "ignored");
+    qputenv("PATH", oldPath);
+    expectStarted(instance);
+    const auto record = awaitRecord("opener");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->arguments, QStringList {blob});
+    EXPECT_TRUE(awaitFinished(instance));
+}
