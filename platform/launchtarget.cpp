@@ -79,7 +79,7 @@ LaunchTarget LaunchTarget::resolve(const QString &file, const QString &workDir)
     }
 
     const QString base = target.workDir.isEmpty() ? QDir::currentPath() : target.workDir;
-    const QString absolute = QDir::isAbsolutePath(file) ? file : base + QLatin1Char('/') + file;
+    const QString absolute = QDir::isAbsolutePath(file) ? file : QDir(base).filePath(file);
     const QByteArray encoded = QFile::encodeName(absolute);
     struct stat st {};
     if (::stat(encoded.constData(), &st) != 0)
