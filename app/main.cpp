@@ -13,6 +13,7 @@ int main(int argc, char *argv[])
     MainFormOptions options;
     options.arguments = app.arguments().mid(1);
     auto *form = new TMainForm(options);
+    QObject::connect(form, &TMainForm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     form->show();
     const int result = app.exec();
     delete form;

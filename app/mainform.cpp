@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QCloseEvent>
 #include <QShowEvent>
 
 TMainForm *MainForm = nullptr;
@@ -277,6 +278,15 @@ void TMainForm::showEvent(QShowEvent *event)
     if (!event->spontaneous() && !m_shown) {
         m_shown = true;
         guarded([this] { FormShow(); });
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted()) {
+        m_closing = true;
+        emit closed();
     }
 }
 
