@@ -21,6 +21,8 @@
 #include <ctime>
 
 using fixtures::RecordSpec;
+using fixtures::forced;
+using fixtures::waitFor;
 using platform::Clock;
 
 namespace {
@@ -58,16 +60,6 @@ RecordSpec ev(std::string desc, std::string time, std::initializer_list<int> day
     s.fileName = desc;
     for (int d : days)
         s.days[d - 1] = 1;
-    return s;
-}
-RecordSpec forced(RecordSpec s)
-{
-    s.force = 1;
-    return s;
-}
-RecordSpec waitFor(RecordSpec s)
-{
-    s.timeType = TIME_WAITFOR;
     return s;
 }
 
