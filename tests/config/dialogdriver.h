@@ -33,6 +33,18 @@ void whenModal(std::function<void(T *)> act, int tries = 200)
     });
 }
 
+// Closes any modal window that shows within the next event-loop turns, so a
+// wrongly opened one fails the test instead of hanging it. Counts in opened.
+inline void refuseModals(int &opened)
+{
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            ++opened;
+            w->close();
+        }
+    });
+}
+
 // What a message box said, filled when it is answered.
 struct Message
 {
@@ -86,6 +98,19 @@ inline void choose(QComboBox *combo, int index)
         QTest::keyClick(combo, Qt::Key_Down);
     while (combo->currentIndex() > index)
         QTest::keyClick(combo, Qt::Key_Up);
+}
+
+// Types a full path into a file browser's name box and confirms it. The
+// browser must be the active window, or it writes its list's selection over
+// the name being typed.
+inline void typeFileName(QWidget *fileDialog, const QString &path)
+{
+    auto *name = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    fileDialog->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(fileDialog));
+    typeInto(name, path);
+    QTest::keyClick(name, Qt::Key_Return);
 }
 
 } // namespace driver

@@ -219,10 +219,7 @@ TEST_F(Editor, BrowseTakesTheChosenFileAndCancelKeepsTheName)
 
     const QString chosen = QApplication::applicationFilePath();
     whenModal<QFileDialog>([chosen](QFileDialog *d) {
-        auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        QTest::keyClicks(name, chosen);
-        QTest::keyClick(name, Qt::Key_Return);
+        typeFileName(d, chosen);
     });
     QTest::mouseClick(form.cmd_file, Qt::LeftButton);
     EXPECT_EQ(form.txt_filename->text(), chosen);
