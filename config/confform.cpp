@@ -67,7 +67,6 @@ QPushButton *pictureButton(QWidget *parent, const QString &picture, const QStrin
 {
     auto *button = new QPushButton(buttonIcon(picture), caption, parent);
     button->setGeometry(geometry);
-    button->setAutoDefault(false);
     return button;
 }
 
@@ -145,7 +144,6 @@ TConfForm::TConfForm(QWidget *owner, TEventArray &table)
     createHeader();
     createNotebook();
     cmd_ok = pictureButton(this, QStringLiteral("ok"), QStringLiteral("OK"), {155, 252, 69, 25});
-    cmd_ok->setAutoDefault(true);
     cmd_ok->setDefault(true);
     cmd_cancel = pictureButton(this, QStringLiteral("cancel"), QStringLiteral("Cancel"), {252, 252, 68, 25});
     setTabOrder();
