@@ -3,16 +3,59 @@
 #include "app/errorreport.h"
 #include "app/fonts.h"
 #include "app/mainform.h"
+#include "platform/paths.h"
+#include "store/datafile.h"
+#include "store/settingsfile.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char *const Version = "0.96";
+
+void printUsage()
+{
+    const QByteArray schedule = (platform::executableDir() + DataFile::FileName).toLocal8Bit();
+    const QByteArray settings = SettingsFile::defaultPath().toLocal8Bit();
+    std::printf("Usage: qmlaunch [CONFIG]\n"
+                "\n"
+                "QmLaunch %s, a timed event launcher: it runs the events of its weekly\n"
+                "schedule unattended (launch, close, notify, restart, exit).\n"
+                "\n"
+                "  CONFIG     open the configuration dialog before the window shows\n"
+                "             (any first argument containing the word, in any case)\n"
+                "  --help     show this text\n"
+                "  --version  show the version\n"
+                "\n"
+                "The schedule:  %s\n"
+                "The settings:  %s\n",
+                Version, schedule.constData(), settings.constData());
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    Q_INIT_RESOURCE(icons);
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        printUsage();
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("QmLaunch %s\n", Version);
+        return 0;
+    }
+
     TApplication app(argc, argv);
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/qmlaunch-48.png")));
     registerApplicationFonts();
     // Hints (tool tips) are on by default in Qt.
 
     MainFormOptions options;
     options.arguments = app.arguments().mid(1);
     auto *form = new TMainForm(options);
+    QObject::connect(form, &TMainForm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     form->show();
     const int result = app.exec();
     delete form;

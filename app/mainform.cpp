@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QCloseEvent>
 #include <QShowEvent>
 
 TMainForm *MainForm = nullptr;
@@ -47,12 +48,25 @@ QFont pixelFont(const QString &family, int pixels, bool bold)
     return f;
 }
 
+// The layout was made for faces that may be missing here; a wider
+// substitute is condensed to the label's width rather than cut.
+void fitTextToWidth(QLabel *label, int width)
+{
+    const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
+    if (needed > width && needed > 0) {
+        QFont f = label->font();
+        f.setStretch(std::max(50, 100 * width / needed));
+        label->setFont(f);
+    }
+}
+
 QLabel *makeLabel(QWidget *parent, const QString &text, const QRect &place, const QFont &font,
                   const QColor &color)
 {
     auto *label = new QLabel(text, parent);
     label->setGeometry(place);
     label->setFont(font);
+    fitTextToWidth(label, place.width());
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
@@ -121,8 +135,12 @@ void TMainForm::buildControls()
     setFixedSize(478, 331);
     setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11, true));
 
-    const QFont serif11 = pixelFont(QStringLiteral("MS Serif"), 11, true);
-    const QFont serif9 = pixelFont(QStringLiteral("MS Serif"), 9, true);
+    QFont serif11 = pixelFont(QStringLiteral("MS Serif"), 11, true);
+    // MS Serif is a Times-like face; prefer the narrow look-alikes over a wide default serif.
+    serif11.setFamilies({QStringLiteral("MS Serif"), QStringLiteral("Nimbus Roman"),
+                         QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
+    QFont serif9 = serif11;
+    serif9.setPixelSize(9);
     const QColor navy(0, 0, 128);
 
     Panel1 = makePanel(this, {0, 0, 478, 57}, Bevel::Raised, Bevel::Lowered, 2);
@@ -260,6 +278,15 @@ void TMainForm::showEvent(QShowEvent *event)
     if (!event->spontaneous() && !m_shown) {
         m_shown = true;
         guarded([this] { FormShow(); });
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted()) {
+        m_closing = true;
+        emit closed();
     }
 }
 

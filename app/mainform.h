@@ -74,8 +74,14 @@ public:
     QPushButton *Button1 = nullptr;
     TPolyCredits *Credits = nullptr;
 
+signals:
+    // The window has closed: the program ends, whatever other windows
+    // (a notification, an error box) are still open.
+    void closed();
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();

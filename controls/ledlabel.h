@@ -1,19 +1,16 @@
 #pragma once
-// Temporary stand-in until the LED controls land.
-#include "platform/colors.h"
-#include <QLabel>
-#include <functional>
-class TLEDLabel : public QLabel
+
+#include "ledgadget.h"
+
+// An LED display whose caption, columns and rows the owner sets.
+class TLEDLabel : public TLEDGadget
 {
     Q_OBJECT
+
 public:
-    explicit TLEDLabel(QWidget *parent = nullptr) : QLabel(parent) {}
-    QString caption() const { return text(); }
-    void setCaption(const QString &c) { setText(c); }
-    platform::TColor litColor() const { return m_lit; }
-    void setLitColor(platform::TColor c) { m_lit = c; }
-    void setUnlitColor(platform::TColor) {}
-    void setColumns(int16_t) {}
-private:
-    platform::TColor m_lit = 0x00FF00;
+    explicit TLEDLabel(QWidget *parent = nullptr);
+
+    using TLEDGadget::setCaption;
+    using TLEDGadget::setColumns;
+    using TLEDGadget::setRows;
 };

@@ -46,7 +46,8 @@ public:
     virtual void notify(const QString &summary, const QString &body) = 0;
 
 signals:
-    // Emitted when the last process of an instance's launch has ended.
+    // Emitted when the process a launch started (the leader of its session)
+    // has ended; programs it left running in the background do not count.
     void instanceFinished(uint16_t instance);
 };
 

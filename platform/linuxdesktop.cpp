@@ -1,30 +1,164 @@
 #include "linuxdesktop.h"
 
-// Placeholder until the launcher's platform layer lands: nothing is started.
+#include "platform/documentopener.h"
+#include "platform/instancetable.h"
+#include "platform/launchtarget.h"
+#include "platform/logindrestarter.h"
+#include "platform/notifier.h"
+#include "platform/processspawner.h"
+#include "platform/procstat.h"
+#include "platform/shellerror.h"
+#include "platform/windowviewsetter.h"
+#include "platform/x11windows.h"
+
+#include <QProcess>
+#include <csignal>
+
 namespace platform {
 
-LinuxDesktop::LinuxDesktop() = default;
+namespace {
+
+// X11 window ids use 29 bits, so ids with bit 32 set can stand for sessions.
+constexpr WindowId kSessionWindowFlag = WindowId(1) << 32;
+constexpr WindowId kSessionMask = 0xFFFFFFFFu;
+
+} // namespace
+
+LinuxDesktop::LinuxDesktop()
+    : m_instances(std::make_unique<InstanceTable>())
+{
+    connect(m_instances.get(), &InstanceTable::finished, this, [this](uint16_t instance) {
+        if (m_viewSetter)
+            m_viewSetter->forget(instance);
+        emit instanceFinished(instance);
+    });
+}
+
 LinuxDesktop::~LinuxDesktop() = default;
 
-uint16_t LinuxDesktop::shellExecute(const QString &, const QString &, const QString &, int16_t)
+WindowId LinuxDesktop::sessionWindow(pid_t session)
 {
-    return 31;
+    return kSessionWindowFlag | (WindowId(session) & kSessionMask);
 }
 
-bool LinuxDesktop::isInstanceRunning(uint16_t)
+bool LinuxDesktop::isSessionWindow(WindowId window)
 {
-    return false;
+    return (window & kSessionWindowFlag) != 0;
 }
 
-WindowId LinuxDesktop::findWindowFromInstance(uint16_t)
+// Opened on first use, so that a launcher that never starts anything never
+// talks to the X server.
+X11Windows &LinuxDesktop::windows()
 {
-    return 0;
+    if (!m_windows) {
+        m_windows = std::make_unique<X11Windows>();
+        m_viewSetter = std::make_unique<WindowViewSetter>(*m_windows);
+    }
+    return *m_windows;
 }
 
-void LinuxDesktop::postQuit(WindowId) {}
+uint16_t LinuxDesktop::shellExecute(const QString &file, const QString &params, const QString &dir,
+                                    int16_t showCmd)
+{
+    if (m_instances->isFull())
+        return ErrorOutOfMemory;
+    const LaunchTarget target = LaunchTarget::resolve(file, dir);
+    switch (target.kind) {
+    case LaunchTarget::Kind::Program:
+        // Double quotes group words; no shell, so nothing is expanded.
+        return startProgram(target, file, QProcess::splitCommand(params), showCmd);
+    case LaunchTarget::Kind::Document:
+        // Like the shell it stands in for, a document takes no parameters.
+        return openDocument(target, showCmd);
+    case LaunchTarget::Kind::Failed:
+        break;
+    }
+    return target.error;
+}
 
-void LinuxDesktop::rebootSystem() {}
+uint16_t LinuxDesktop::startProgram(const LaunchTarget &target, const QString &argv0,
+                                    const QStringList &arguments, int16_t showCmd)
+{
+    const ProcessSpawner::Result spawned = ProcessSpawner::spawn(target.path, argv0, arguments, target.workDir);
+    if (spawned.pid < 0)
+        return shellErrorFromErrno(spawned.error);
+    return track(spawned.pid, showCmd);
+}
 
-void LinuxDesktop::notify(const QString &, const QString &) {}
+uint16_t LinuxDesktop::openDocument(const LaunchTarget &target, int16_t showCmd)
+{
+    const DocumentOpener::Result opened = DocumentOpener::open(target.path, target.workDir);
+    switch (opened.outcome) {
+    case DocumentOpener::Result::Outcome::Started:
+        return track(opened.pid, showCmd);
+    case DocumentOpener::Result::Outcome::StartedWithoutProcess:
+        return m_instances->addFinished();
+    case DocumentOpener::Result::Outcome::NoApplication:
+    case DocumentOpener::Result::Outcome::Failed:
+        break;
+    }
+    // xdg-open knows handlers GIO does not (mailcap, the desktop's own
+    // opener); in its generic mode it waits for the handler, which then
+    // shares its session.
+    const LaunchTarget opener = LaunchTarget::resolve(QStringLiteral("xdg-open"), target.workDir);
+    if (opener.kind != LaunchTarget::Kind::Program)
+        return opened.error;
+    return startProgram(opener, QStringLiteral("xdg-open"), {target.path}, showCmd);
+}
+
+uint16_t LinuxDesktop::track(pid_t leader, int16_t showCmd)
+{
+    const uint16_t instance = m_instances->adopt(leader);
+    // The leader of a session of its own: its pid is the session id.
+    windows();
+    m_viewSetter->watch(instance, leader, showCmd);
+    return instance;
+}
+
+bool LinuxDesktop::isInstanceRunning(uint16_t instance)
+{
+    return m_instances->isRunning(instance);
+}
+
+WindowId LinuxDesktop::findWindowFromInstance(uint16_t instance)
+{
+    const std::optional<pid_t> session = m_instances->sessionOf(instance);
+    if (!session)
+        return 0;
+    for (const X11Windows::Client &client : windows().clientsTopFirst()) {
+        if (sessionOfProcess(client.pid) == session)
+            return client.window;
+    }
+    return sessionWindow(*session);
+}
+
+void LinuxDesktop::postQuit(WindowId window)
+{
+    if (window == 0)
+        return;
+    if (isSessionWindow(window)) {
+        const auto session = pid_t(window & kSessionMask);
+        // Only a session whose leader we have not reaped: its id cannot have
+        // been reused by anything else.
+        if (m_instances->hasRunningSession(session))
+            ::kill(-session, SIGTERM);
+        return;
+    }
+    windows().requestClose(uint32_t(window));
+}
+
+void LinuxDesktop::rebootSystem()
+{
+    if (!m_restarter)
+        m_restarter = std::make_unique<LogindRestarter>();
+    m_restarter->reboot();
+}
+
+void LinuxDesktop::notify(const QString &summary, const QString &body)
+{
+    if (!m_notifier)
+        m_notifier = std::make_unique<Notifier>();
+    m_notifier->notify(summary, body);
+}
 
 } // namespace platform

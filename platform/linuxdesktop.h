@@ -2,10 +2,25 @@
 
 #include "platform/desktop.h"
 
+#include <memory>
+#include <sys/types.h>
+
 namespace platform {
+
+class InstanceTable;
+class LogindRestarter;
+class Notifier;
+class WindowViewSetter;
+class X11Windows;
+struct LaunchTarget;
 
 // The desktop on Linux: posix_spawn and GIO for launching, xcb for windows,
 // logind for restart, the notification service for messages.
+//
+// An instance is the process session of the launched program's leader; it is
+// finished when that leader has ended (programs it left running in the
+// background do not keep it alive). An instance without any window is
+// represented by a pseudo window that stands for its session.
 class LinuxDesktop : public Desktop
 {
     Q_OBJECT
@@ -21,6 +36,23 @@ public:
     void postQuit(WindowId window) override;
     void rebootSystem() override;
     void notify(const QString &summary, const QString &body) override;
+
+    // The pseudo window of a windowless session, and the test for one.
+    static WindowId sessionWindow(pid_t session);
+    static bool isSessionWindow(WindowId window);
+
+private:
+    uint16_t startProgram(const LaunchTarget &target, const QString &argv0, const QStringList &arguments,
+                          int16_t showCmd);
+    uint16_t openDocument(const LaunchTarget &target, int16_t showCmd);
+    uint16_t track(pid_t leader, int16_t showCmd);
+    X11Windows &windows();
+
+    std::unique_ptr<InstanceTable> m_instances;
+    std::unique_ptr<X11Windows> m_windows;
+    std::unique_ptr<WindowViewSetter> m_viewSetter;
+    std::unique_ptr<LogindRestarter> m_restarter;
+    std::unique_ptr<Notifier> m_notifier;
 };
 
 } // namespace platform

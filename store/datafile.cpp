@@ -65,14 +65,19 @@ void DataFile::read(const QString &path, bool split, TEventArray &table)
         return;
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(path, QStringLiteral("open the data file"), file.errorString());
+    read(file, path, split, table);
+}
 
-    const qint64 records = file.size() / TEvent::RecordSize;
+void DataFile::read(QIODevice &device, const QString &name, bool split, TEventArray &table)
+{
+    table.clear();
+    const qint64 records = device.size() / TEvent::RecordSize;
     Image image{};
     for (qint64 i = 0; i < records; ++i) {
-        const qint64 got = file.read(reinterpret_cast<char *>(image.data()), TEvent::RecordSize);
+        const qint64 got = device.read(reinterpret_cast<char *>(image.data()), TEvent::RecordSize);
         if (got != TEvent::RecordSize)
-            throw EInOutError(path, QStringLiteral("read record %1 of the data file").arg(i + 1),
-                              got < 0 ? file.errorString() : QStringLiteral("the file ended early"));
+            throw EInOutError(name, QStringLiteral("read record %1 of the data file").arg(i + 1),
+                              got < 0 ? device.errorString() : QStringLiteral("the file ended early"));
         appendRecord(image, split, table);
     }
 }

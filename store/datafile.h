@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+class QIODevice;
+
 // The data file "qmlaunch.dat": TEvent images of 1048 bytes one after another,
 // no header; a last, incomplete record is ignored.
 class DataFile
@@ -20,6 +22,8 @@ public:
     // missing file leaves the table empty. Any other failure throws EInOutError;
     // the records read before it stay in the table.
     static void read(const QString &path, bool split, TEventArray &table);
+    // The same from an open device; name is the file named in errors.
+    static void read(QIODevice &device, const QString &name, bool split, TEventArray &table);
 
     // Writes the table in its order. The file is replaced whole or not at all:
     // on any failure the old file stays and EInOutError is thrown.

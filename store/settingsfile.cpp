@@ -76,6 +76,20 @@ void SettingsFile::load(const QString &path)
     Profile ini;
     if (!loadInto(ini, path))
         return;
+    apply(ini);
+}
+
+void SettingsFile::loadFromText(const QByteArray &text)
+{
+    HoldConfig = 0;
+    QuarnPath = ExePath;
+    Profile ini;
+    ini.parse(text);
+    apply(ini);
+}
+
+void SettingsFile::apply(const Profile &ini)
+{
     if (const auto hold = profileInt(ini.value(OptionsSection, HoldConfigKey)))
         HoldConfig = *hold != 0 ? 1 : 0;
     if (const auto quarn = ini.value(QuillmoorSection, QuarnPathKey))

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+class Profile;
 
 // The settings file "QmLaunch.ini" in the settings directory, in the profile
 // format: sections and keys match without regard to case, values are stored as
@@ -20,8 +23,13 @@ public:
     // HoldConfig (default not set), then QuarnPath (default ExePath). A missing
     // file or key gives the default.
     static void load(const QString &path);
+    // The same from the file's text.
+    static void loadFromText(const QByteArray &text);
 
     // Writes "Options"/"HoldConfig" as "1" or "0", then "Quillmoor"/"QuarnPath".
     // Throws EInOutError when the file cannot be read or replaced.
     static void write(const QString &path, bool holdConfig, const QString &quarnPath);
+
+private:
+    static void apply(const Profile &ini);
 };

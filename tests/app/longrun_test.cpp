@@ -21,6 +21,8 @@
 #include <ctime>
 
 using fixtures::RecordSpec;
+using fixtures::forced;
+using fixtures::waitFor;
 using platform::Clock;
 
 namespace {
@@ -58,16 +60,6 @@ RecordSpec ev(std::string desc, std::string time, std::initializer_list<int> day
     s.fileName = desc;
     for (int d : days)
         s.days[d - 1] = 1;
-    return s;
-}
-RecordSpec forced(RecordSpec s)
-{
-    s.force = 1;
-    return s;
-}
-RecordSpec waitFor(RecordSpec s)
-{
-    s.timeType = TIME_WAITFOR;
     return s;
 }
 
@@ -267,4 +259,55 @@ TEST_F(LongRun, SixteenDaysRunEveryDueEventExactlyOnce)
         ASSERT_EQ(actual[i], expected[i]) << "at entry " << i;
     }
     EXPECT_EQ(desktop->reboots, 2);
+}
+
+namespace {
+
+// Half-second ticks through one night of Europe/Berlin.
+QStringList runNight(const QDate &saturday, const std::vector<RecordSpec> &events, testsupport::TempDir &dir,
+                     RecordingDesktop *desktop, std::unique_ptr<TMainForm> &form)
+{
+    QFile f(dir.file("qmlaunch.dat"));
+    f.open(QIODevice::WriteOnly);
+    for (const RecordSpec &e : events)
+        f.write(fixtures::record(e));
+    f.close();
+    qint64 now = QDateTime(saturday, QTime(22, 0, 0)).toMSecsSinceEpoch();
+    const qint64 end = QDateTime(saturday.addDays(1), QTime(6, 0, 0)).toMSecsSinceEpoch();
+    Clock::setFixed(QDateTime::fromMSecsSinceEpoch(now));
+    MainFormOptions options;
+    options.exePath = dir.path();
+    options.settingsPath = dir.file("QmLaunch.ini");
+    options.showSplash = false;
+    form = std::make_unique<TMainForm>(options);
+    form->show();
+    for (; now < end; now += 500) {
+        Clock::setFixed(QDateTime::fromMSecsSinceEpoch(now));
+        form->SystemTimeTimer();
+    }
+    return desktop->log;
+}
+
+} // namespace
+
+TEST_F(LongRun, RealZoneFallBackRunsNothingTwice)
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    // The only Sunday event: after it runs the pointer wraps back onto it,
+    // and the hour from 02:00 to 03:00 comes round a second time.
+    const QStringList log = runNight(QDate(2026, 10, 24), {forced(ev("fall", "02:30:00", {Sun}))}, dir, desktop, form);
+    EXPECT_EQ(log, QStringList{"2026-10-25 02:30:00 launch fall"});
+}
+
+TEST_F(LongRun, RealZoneSpringForwardRunsAForcedEventInTheMissingHourOnce)
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const QStringList log = runNight(QDate(2027, 3, 27),
+                                     {forced(ev("spring", "02:30:00", {Sun})), ev("lost", "02:45:00", {Sun}),
+                                      ev("after", "04:00:00", {Sun})},
+                                     dir, desktop, form);
+    // The unforced 02:45 never comes and holds back the row after it.
+    EXPECT_EQ(log, QStringList{"2027-03-28 03:00:00 launch spring"});
 }

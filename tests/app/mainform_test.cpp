@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 using fixtures::RecordSpec;
+using fixtures::forced;
+using fixtures::waitFor;
 using platform::Clock;
 using testsupport::FakeDesktop;
 
@@ -41,16 +43,6 @@ RecordSpec ev(std::string desc, std::string time, std::initializer_list<int> day
     s.fileName = "/usr/bin/" + s.desc;
     for (int d : days)
         s.days[d - 1] = 1;
-    return s;
-}
-RecordSpec forced(RecordSpec s)
-{
-    s.force = 1;
-    return s;
-}
-RecordSpec waitFor(RecordSpec s)
-{
-    s.timeType = 1;
     return s;
 }
 

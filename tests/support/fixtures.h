@@ -55,4 +55,16 @@ inline QByteArray record(const RecordSpec &s, char filler = '\0')
     return rec;
 }
 
+inline RecordSpec forced(RecordSpec s)
+{
+    s.force = 1;
+    return s;
+}
+
+inline RecordSpec waitFor(RecordSpec s)
+{
+    s.timeType = 1;
+    return s;
+}
+
 } // namespace fixtures

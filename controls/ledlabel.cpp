@@ -1,0 +1,6 @@
+#include "ledlabel.h"
+
+TLEDLabel::TLEDLabel(QWidget *parent)
+    : TLEDGadget(parent)
+{
+}

@@ -1,0 +1,156 @@
+#include "instancetable.h"
+
+#include "platform/shellerror.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr uint16_t kFirstHandle = kLastShellError + 1;
+// glibc 2.36 has neither a pidfd_open wrapper nor P_PIDFD in <sys/wait.h>.
+constexpr idtype_t kIdPidfd = idtype_t(3);
+constexpr int kPollIntervalMs = 250;
+
+int openPidfd(pid_t pid)
+{
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+} // namespace
+
+struct InstanceTable::Entry
+{
+    pid_t leader = -1;
+    int pidfd = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<QTimer> poller; // only where the kernel has no pidfds
+
+    ~Entry()
+    {
+        // The watcher may be the sender of the signal that ends this entry.
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier.release()->deleteLater();
+        }
+        if (poller) {
+            poller->stop();
+            poller.release()->deleteLater();
+        }
+        if (pidfd >= 0)
+            ::close(pidfd);
+    }
+};
+
+InstanceTable::InstanceTable(QObject *parent)
+    : QObject(parent)
+    , m_next(kFirstHandle)
+{
+}
+
+// Children that still run are left alone: they are on their own.
+InstanceTable::~InstanceTable() = default;
+
+uint16_t InstanceTable::nextFreeHandle()
+{
+    // Handles go round 33..65535 so that a handle that ended recently is not
+    // handed out again soon; a running one is never handed out twice.
+    for (int tries = 0; tries <= 0xFFFF - kFirstHandle; ++tries) {
+        const uint16_t candidate = m_next;
+        m_next = m_next == 0xFFFF ? kFirstHandle : uint16_t(m_next + 1);
+        if (!m_running.count(candidate))
+            return candidate;
+    }
+    return 0;
+}
+
+uint16_t InstanceTable::adopt(pid_t leader)
+{
+    const uint16_t instance = nextFreeHandle();
+    if (!instance)
+        return 0;
+    auto entry = std::make_unique<Entry>();
+    entry->leader = leader;
+    watch(instance, *entry);
+    m_running.emplace(instance, std::move(entry));
+    return instance;
+}
+
+uint16_t InstanceTable::addFinished()
+{
+    const uint16_t instance = nextFreeHandle();
+    if (instance)
+        QTimer::singleShot(0, this, [this, instance] { emit finished(instance); });
+    return instance;
+}
+
+void InstanceTable::watch(uint16_t instance, Entry &entry)
+{
+    // A child that ended already is a zombie until we reap it, so its pidfd
+    // still opens and reads as ready at once.
+    entry.pidfd = openPidfd(entry.leader);
+    if (entry.pidfd >= 0) {
+        entry.notifier = std::make_unique<QSocketNotifier>(entry.pidfd, QSocketNotifier::Read);
+        connect(entry.notifier.get(), &QSocketNotifier::activated, this,
+                [this, instance] { reap(instance); });
+        return;
+    }
+    entry.poller = std::make_unique<QTimer>();
+    connect(entry.poller.get(), &QTimer::timeout, this, [this, instance] { reap(instance); });
+    entry.poller->start(kPollIntervalMs);
+}
+
+void InstanceTable::reap(uint16_t instance)
+{
+    const auto it = m_running.find(instance);
+    if (it == m_running.end())
+        return;
+    Entry &entry = *it->second;
+    siginfo_t info {};
+    int result;
+    do {
+        result = entry.pidfd >= 0
+            ? ::waitid(kIdPidfd, id_t(entry.pidfd), &info, WEXITED | WNOHANG)
+            : ::waitid(P_PID, id_t(entry.leader), &info, WEXITED | WNOHANG);
+    } while (result < 0 && errno == EINTR);
+    // Still running (no status yet) unless the call failed for good.
+    if (result == 0 && info.si_pid == 0)
+        return;
+    m_running.erase(it);
+    emit finished(instance);
+}
+
+bool InstanceTable::isFull() const
+{
+    return m_running.size() > size_t(0xFFFF - kFirstHandle);
+}
+
+bool InstanceTable::isRunning(uint16_t instance) const
+{
+    return m_running.count(instance) != 0;
+}
+
+std::optional<pid_t> InstanceTable::sessionOf(uint16_t instance) const
+{
+    const auto it = m_running.find(instance);
+    if (it == m_running.end())
+        return std::nullopt;
+    return it->second->leader;
+}
+
+bool InstanceTable::hasRunningSession(pid_t session) const
+{
+    for (const auto &[instance, entry] : m_running) {
+        if (entry->leader == session)
+            return true;
+    }
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sys/types.h>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace platform {
+
+// The launched programs of this run, keyed by the 16-bit instance handles the
+// launcher hands out (33 and up, so never an error code, and never a raw pid).
+// Each child stays ours: it is watched through a pidfd and reaped with waitid
+// the moment it ends, so there are no zombies and its pid (which is also its
+// session id) cannot be reused while we still refer to it.
+class InstanceTable : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit InstanceTable(QObject *parent = nullptr);
+    ~InstanceTable() override;
+
+    // Takes a freshly spawned session leader into the table. Returns its
+    // handle, or 0 when every handle is taken by a running instance.
+    uint16_t adopt(pid_t leader);
+    // A start that left no process to follow (a document handed to a running
+    // application over D-Bus): a handle that is finished at once.
+    uint16_t addFinished();
+
+    // True when no handle is left for another instance.
+    bool isFull() const;
+    bool isRunning(uint16_t instance) const;
+    // The session of a running instance.
+    std::optional<pid_t> sessionOf(uint16_t instance) const;
+    // True when a running instance leads this session.
+    bool hasRunningSession(pid_t session) const;
+
+signals:
+    void finished(uint16_t instance);
+
+private:
+    struct Entry;
+
+    uint16_t nextFreeHandle();
+    void watch(uint16_t instance, Entry &entry);
+    void reap(uint16_t instance);
+
+    std::map<uint16_t, std::unique_ptr<Entry>> m_running;
+    uint16_t m_next;
+};
+
+} // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// The original shell's error codes; every instance handle is above them.
+enum ShellError : uint16_t {
+    ErrorFileNotFound = 2,
+    ErrorPathNotFound = 3,
+    ErrorAccessDenied = 5,
+    ErrorOutOfMemory = 8,
+    ErrorBadFormat = 11,
+    ErrorNoAssociation = 31,
+};
+
+constexpr uint16_t kLastShellError = 32;
+
+// Maps a failed start's errno (from posix_spawn, exec or chdir) to a shell error.
+uint16_t shellErrorFromErrno(int error);
+
+} // namespace platform

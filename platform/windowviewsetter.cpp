@@ -1,0 +1,53 @@
+#include "windowviewsetter.h"
+
+#include "platform/procstat.h"
+#include "platform/x11windows.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+constexpr int16_t kShowMinimized = 2;
+constexpr int16_t kShowMaximized = 3;
+} // namespace
+
+WindowViewSetter::WindowViewSetter(X11Windows &windows, QObject *parent)
+    : QObject(parent)
+    , m_windows(windows)
+{
+    connect(&m_windows, &X11Windows::clientsChanged, this, &WindowViewSetter::applyToNewWindows);
+}
+
+void WindowViewSetter::watch(uint16_t instance, pid_t session, int16_t showCmd)
+{
+    if (showCmd != kShowMinimized && showCmd != kShowMaximized)
+        return;
+    if (!m_windows.isConnected())
+        return;
+    m_pending.push_back(Request {instance, session, showCmd});
+}
+
+void WindowViewSetter::forget(uint16_t instance)
+{
+    std::erase_if(m_pending, [instance](const Request &r) { return r.instance == instance; });
+}
+
+void WindowViewSetter::applyToNewWindows()
+{
+    if (m_pending.empty())
+        return;
+    const QList<X11Windows::Client> clients = m_windows.clientsTopFirst();
+    std::erase_if(m_pending, [&](const Request &request) {
+        // The lowest of a session's windows is the one that came first.
+        for (auto it = clients.crbegin(); it != clients.crend(); ++it) {
+            if (sessionOfProcess(it->pid) == request.session) {
+                m_windows.requestView(it->window, request.showCmd);
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+} // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform {
+
+class X11Windows;
+
+// Gives a launched program's first top-level window the view its launch asked
+// for, once the window manager has taken the window on. Best effort: without
+// a window manager nothing happens.
+class WindowViewSetter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WindowViewSetter(X11Windows &windows, QObject *parent = nullptr);
+
+    // Waits for the first window of this session; a normal view needs nothing.
+    void watch(uint16_t instance, pid_t session, int16_t showCmd);
+    // The instance ended: a window will not come any more.
+    void forget(uint16_t instance);
+
+private:
+    struct Request
+    {
+        uint16_t instance;
+        pid_t session;
+        int16_t showCmd;
+    };
+
+    void applyToNewWindows();
+
+    X11Windows &m_windows;
+    std::vector<Request> m_pending;
+};
+
+} // namespace platform

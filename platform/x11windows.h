@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <cstdint>
+#include <memory>
+#include <sys/types.h>
+
+namespace platform {
+
+// The X11 side of the desktop, on a connection of its own: the top-level
+// client windows with the process that owns each, a polite close, and the
+// window manager requests that set a window's view. Without a display every
+// query is empty and every request does nothing.
+class X11Windows : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Client
+    {
+        uint32_t window = 0;
+        pid_t pid = 0; // 0 when the owner cannot be told
+    };
+
+    explicit X11Windows(QObject *parent = nullptr);
+    ~X11Windows() override;
+
+    bool isConnected() const;
+
+    // Top-level client windows, highest in the stacking order first, hidden
+    // ones included.
+    QList<Client> clientsTopFirst();
+
+    // WM_DELETE_WINDOW when the window takes part in that protocol, else the
+    // window manager's _NET_CLOSE_WINDOW.
+    void requestClose(uint32_t window);
+    // SW_SHOWMINIMIZED (2) iconifies, SW_SHOWMAXIMIZED (3) maximises; any
+    // other show command leaves the window as it is.
+    void requestView(uint32_t window, int16_t showCmd);
+
+signals:
+    // A window was mapped or the window manager's client list changed.
+    void clientsChanged();
+
+private:
+    struct Connection;
+
+    void processEvents();
+    void scheduleEventCheck();
+    QList<uint32_t> managedClientsTopFirst();
+    QList<uint32_t> treeClientsTopFirst();
+    pid_t ownerPid(uint32_t window);
+
+    std::unique_ptr<Connection> m_x;
+};
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#!/bin/sh
+# cmake --install into a folder inside a fresh home: the launcher folder, the
+# menu entry and icons where the desktop finds them, the autostart entry on
+# request, and the installed program answering --version and --help.
+# usage: install_test.sh BUILD_DIR
+set -eu
+build=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export HOME="$tmp/home"
+unset XDG_DATA_HOME XDG_CONFIG_HOME
+mkdir -p "$HOME"
+dir="$HOME/qm launch"
+fail() { echo "FAIL: $*"; exit 1; }
+
+cmake --install "$build" --prefix "$dir" >/dev/null
+[ -x "$dir/qmlaunch" ] || fail "no executable"
+[ -f "$dir/qmlaunch.dat" ] || fail "no schedule beside it"
+entry="$HOME/.local/share/applications/qmlaunch.desktop"
+[ -f "$entry" ] || fail "no menu entry"
+grep -q "^Exec=\"$dir/qmlaunch\"$" "$entry" || fail "Exec does not name the installed program: $(grep ^Exec "$entry")"
+desktop-file-validate "$entry" || fail "menu entry does not validate"
+for size in 16 32 48 256; do
+    [ -f "$HOME/.local/share/icons/hicolor/${size}x${size}/apps/qmlaunch.png" ] || fail "no ${size}px icon"
+done
+[ ! -e "$HOME/.config/autostart/qmlaunch.desktop" ] || fail "autostart placed without being asked"
+
+# A second install keeps the operator's schedule.
+printf 'x%.0s' $(seq 1048) > "$dir/qmlaunch.dat"
+cmake --install "$build" --prefix "$dir" >/dev/null
+[ "$(wc -c < "$dir/qmlaunch.dat")" -eq 1048 ] || fail "reinstall replaced the schedule"
+
+cmake --install "$build" --prefix "$dir" --component autostart >/dev/null
+auto="$HOME/.config/autostart/qmlaunch.desktop"
+[ -f "$auto" ] || fail "no autostart entry"
+desktop-file-validate "$auto" || fail "autostart entry does not validate"
+
+"$dir/qmlaunch" --version | grep -q "^QmLaunch 0.96$" || fail "--version"
+"$dir/qmlaunch" --help > "$tmp/help"
+grep -q CONFIG "$tmp/help" || fail "--help does not mention CONFIG"
+grep -q "$dir/qmlaunch.dat" "$tmp/help" || fail "--help does not show where the schedule lives"
+grep -q "$HOME/.config/QmLaunch.ini" "$tmp/help" || fail "--help does not show where the settings live"
+echo "1 passed, 0 failed"

@@ -1,0 +1,201 @@
+// Real launches of the test program, without an X display: arguments, working
+// directory, session and signals, error codes, reaping, and the windowless
+// close by SIGTERM.
+#include "launchfixture.h"
+
+#include "platform/processspawner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <csignal>
+#include <sys/stat.h>
+
+using platform::LinuxDesktop;
+using testsupport::LaunchFixture;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &contents, QFile::Permissions permissions)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+    file.setPermissions(permissions);
+}
+
+constexpr QFile::Permissions kReadWrite = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kExecutable = kReadWrite | QFile::ExeOwner;
+
+// Without a display only pseudo windows exist.
+class LaunchTest : public LaunchFixture
+{
+protected:
+    static void SetUpTestSuite() { qunsetenv("DISPLAY"); }
+};
+
+} // namespace
+
+TEST_F(LaunchTest, ArgumentsArriveAsTypedWithoutAShell)
+{
+    const QString longWord(200, QLatin1Char('x'));
+    const struct {
+        const char *name;
+        QString params;
+        QStringList expected;
+    } cases[] = {
+        {"none", QString(), {}},
+        {"quoted words", QStringLiteral(R"(one "two  words" three)"), {"one", "two  words", "three"}},
+        {"backslash path", QStringLiteral(R"("C:\QUILL\NODE 1\quarn.exe" /n1)"),
+         {R"(C:\QUILL\NODE 1\quarn.exe)", "/n1"}},
+        {"nothing expanded", QStringLiteral("$HOME *.txt 'a b' ;ls|cat"), {"$HOME", "*.txt", "'a", "b'", ";ls|cat"}},
+        {"tripled quote", QStringLiteral(R"(say """hi""")"), {"say", R"("hi")"}},
+        {"longer than the old buffers", longWord + QStringLiteral(" end"), {longWord, "end"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        expectStarted(launch("exit", c.name, c.params));
+        const auto record = awaitRecord(c.name);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->arguments, c.expected);
+    }
+}
+
+TEST_F(LaunchTest, StartsInWorkDirAsSessionLeaderWithDefaultSignals)
+{
+    const QString dir = temp.file("work dir");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    // The launcher's own signal state must not reach the program.
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, nullptr);
+    const auto oldUsr2 = ::signal(SIGUSR2, SIG_IGN);
+
+    const uint16_t instance = launch("exit", "rec", {}, dir);
+
+    sigprocmask(SIG_UNBLOCK, &usr1, nullptr);
+    ::signal(SIGUSR2, oldUsr2);
+    expectStarted(instance);
+    const auto record = awaitRecord("rec");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->workDir, dir);
+    EXPECT_EQ(record->session, record->pid);
+    EXPECT_EQ(record->signalState, "0/0");
+}
+
+TEST_F(LaunchTest, FailedStartsGiveShellErrorCodes)
+{
+    const QString missingInterpreter = temp.file("missing-interpreter");
+    writeFile(missingInterpreter, "#!/nonexistent/interpreter\n", kExecutable);
+    const QString noFormat = temp.file("no-format");
+    writeFile(noFormat, "just text, no #! line\n", kExecutable);
+    const QString interpreter = temp.file("not-executable");
+    writeFile(interpreter, "", kReadWrite);
+    const QString deniedInterpreter = temp.file("denied-interpreter");
+    writeFile(deniedInterpreter, "#!" + QFile::encodeName(interpreter) + "\n", kExecutable);
+    const QString aFile = temp.file("plain");
+    writeFile(aFile, "", kReadWrite);
+
+    const struct {
+        const char *name;
+        QString file;
+        QString dir;
+        uint16_t expected;
+    } cases[] = {
+        {"empty name", QString(), QString(), 2},
+        {"missing file", temp.file("missing"), QString(), 2},
+        {"missing bare name", QStringLiteral("qmltest-no-such-program"), QString(), 2},
+        {"missing directory", temp.file("nodir/prog"), QString(), 3},
+        {"missing work dir", testProgram(), temp.file("nodir"), 3},
+        {"work dir is a file", testProgram(), aFile, 3},
+        {"interpreter missing", missingInterpreter, QString(), 2},
+        {"interpreter not executable", deniedInterpreter, QString(), 5},
+        {"no executable format", noFormat, QString(), 11},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(desktop.shellExecute(c.file, {}, c.dir, 5), c.expected);
+    }
+    EXPECT_EQ(zombieChildren(), 0);
+}
+
+// glibc's posix_spawn waits for the child's exec and hands back its errno.
+TEST_F(LaunchTest, SpawnReportsTheFailedExecAsErrno)
+{
+    const QString script = temp.file("missing-interpreter");
+    writeFile(script, "#!/nonexistent/interpreter\n", kExecutable);
+    const auto result = platform::ProcessSpawner::spawn(script, script, {}, {});
+    EXPECT_EQ(result.pid, -1);
+    EXPECT_EQ(result.error, ENOENT);
+}
+
+TEST_F(LaunchTest, BareNameIsFoundOnPathAndRelativeNameInWorkDir)
+{
+    const QString bin = temp.file("bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::link(testProgram(), bin + "/qmltestprog"));
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ":" + oldPath);
+    const uint16_t byName = launch("exit", "byname", "x");
+    qputenv("PATH", oldPath);
+    expectStarted(byName);
+
+    expectStarted(launchFile("bin/qmltestprog", "exit", "relative", "y", temp.path()));
+
+    const auto named = awaitRecord("byname");
+    const auto relative = awaitRecord("relative");
+    ASSERT_TRUE(named && relative);
+    EXPECT_EQ(named->arguments, QStringList {"x"});
+    EXPECT_EQ(relative->arguments, QStringList {"y"});
+}
+
+TEST_F(LaunchTest, EndedProgramIsReapedAndReportedOnce)
+{
+    QSignalSpy finished(&desktop, &platform::Desktop::instanceFinished);
+    const uint16_t instance = launch("exit", "rec");
+    expectStarted(instance);
+    ASSERT_TRUE(awaitFinished(instance));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).value<uint16_t>(), instance);
+    EXPECT_EQ(desktop.findWindowFromInstance(instance), 0u);
+    EXPECT_EQ(zombieChildren(), 0);
+}
+
+TEST_F(LaunchTest, WindowlessProgramIsItsSessionAndEndsBySigterm)
+{
+    const uint16_t first = launch("idle", "first");
+    const uint16_t second = launch("idle", "second");
+    expectStarted(first);
+    expectStarted(second);
+    EXPECT_NE(first, second);
+    const auto recordFirst = awaitRecord("first");
+    const auto recordSecond = awaitRecord("second");
+    ASSERT_TRUE(recordFirst && recordSecond);
+
+    const platform::WindowId window = desktop.findWindowFromInstance(first);
+    EXPECT_EQ(window, LinuxDesktop::sessionWindow(recordFirst->session));
+    EXPECT_EQ(desktop.findWindowFromInstance(second), LinuxDesktop::sessionWindow(recordSecond->session));
+    EXPECT_TRUE(desktop.isInstanceRunning(first));
+
+    desktop.postQuit(window);
+    EXPECT_TRUE(awaitEvent("first", "sigterm"));
+    ASSERT_TRUE(awaitFinished(first));
+
+    // Ended: nothing is found, and the old pseudo window reaches nobody.
+    EXPECT_EQ(desktop.findWindowFromInstance(first), 0u);
+    desktop.postQuit(window);
+    desktop.postQuit(0);
+    EXPECT_TRUE(desktop.isInstanceRunning(second));
+    EXPECT_TRUE(events("second").isEmpty());
+    EXPECT_EQ(zombieChildren(), 0);
+}
+
+TEST_F(LaunchTest, UnknownInstancesAreNeitherRunningNorFound)
+{
+    for (uint16_t instance : {uint16_t(0), uint16_t(2), uint16_t(31), uint16_t(33), uint16_t(65535)}) {
+        EXPECT_FALSE(desktop.isInstanceRunning(instance));
+        EXPECT_EQ(desktop.findWindowFromInstance(instance), 0u);
+    }
+}

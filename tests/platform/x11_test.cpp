@@ -1,0 +1,243 @@
+// Windows of launched programs on a real X server (Xvfb, from the test's
+// wrapper) with openbox as the window manager, started here.
+#include "launchfixture.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <xcb/xcb.h>
+
+using platform::LinuxDesktop;
+using platform::WindowId;
+using testsupport::LaunchFixture;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// Our own look at the X server, independent of the code under test.
+class XProbe
+{
+public:
+    XProbe() : m_c(xcb_connect(nullptr, nullptr)) {}
+    ~XProbe() { xcb_disconnect(m_c); }
+    XProbe(const XProbe &) = delete;
+    XProbe &operator=(const XProbe &) = delete;
+
+    bool ok() const { return !xcb_connection_has_error(m_c); }
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root; }
+
+    xcb_atom_t atom(const char *name)
+    {
+        auto *reply = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(std::strlen(name)), name),
+                                            nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return result;
+    }
+
+    QList<uint32_t> cardinals(xcb_window_t window, const char *property)
+    {
+        QList<uint32_t> values;
+        auto *reply = xcb_get_property_reply(
+            m_c, xcb_get_property(m_c, 0, window, atom(property), XCB_ATOM_ANY, 0, 64), nullptr);
+        if (reply && reply->format == 32) {
+            const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+            for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+                values.append(data[i]);
+        }
+        std::free(reply);
+        return values;
+    }
+
+    QByteArray name(xcb_window_t window)
+    {
+        auto *reply = xcb_get_property_reply(
+            m_c, xcb_get_property(m_c, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 256), nullptr);
+        QByteArray text;
+        if (reply)
+            text = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                              xcb_get_property_value_length(reply));
+        std::free(reply);
+        return text;
+    }
+
+    bool windowManagerRunning()
+    {
+        const QList<uint32_t> check = cardinals(root(), "_NET_SUPPORTING_WM_CHECK");
+        return !check.isEmpty() && cardinals(check.first(), "_NET_SUPPORTING_WM_CHECK") == check;
+    }
+
+    // openbox claims the screen before it has finished starting and drops
+    // map requests until then: map a window of our own until it is managed.
+    bool windowManagerManages()
+    {
+        const xcb_window_t window = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, window, root(), 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        bool managed = false;
+        for (int attempt = 0; attempt < 20 && !managed; ++attempt) {
+            xcb_unmap_window(m_c, window);
+            xcb_map_window(m_c, window);
+            xcb_flush(m_c);
+            managed = QTest::qWaitFor([&] { return !cardinals(window, "WM_STATE").isEmpty(); }, 500);
+        }
+        xcb_destroy_window(m_c, window);
+        xcb_flush(m_c);
+        return managed;
+    }
+
+private:
+    xcb_connection_t *m_c;
+};
+
+class X11Test : public LaunchFixture
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under xvfb-run (see run-under-xvfb.sh)";
+        windowManager = new QProcess;
+        windowManager->setProgram(QStringLiteral("openbox"));
+        windowManager->setArguments({QStringLiteral("--sm-disable")});
+        windowManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Its cache and settings stay in our temporary directory.
+        static QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            environment.insert(QString::fromLatin1(name), home.path());
+        windowManager->setProcessEnvironment(environment);
+        windowManager->start();
+        ASSERT_TRUE(windowManager->waitForStarted());
+        XProbe probe;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return probe.windowManagerRunning(); }, kWaitMs));
+        ASSERT_TRUE(probe.windowManagerManages());
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (!windowManager)
+            return;
+        windowManager->terminate(); // by its pid
+        if (!windowManager->waitForFinished(kWaitMs))
+            windowManager->kill();
+        windowManager->waitForFinished(kWaitMs);
+        delete windowManager;
+        windowManager = nullptr;
+    }
+
+    // The instance's real window, once it has one.
+    WindowId awaitWindow(uint16_t instance)
+    {
+        WindowId window = 0;
+        (void)QTest::qWaitFor(
+            [&] {
+                window = desktop.findWindowFromInstance(instance);
+                return window != 0 && !LinuxDesktop::isSessionWindow(window);
+            },
+            kWaitMs);
+        return LinuxDesktop::isSessionWindow(window) ? 0 : window;
+    }
+
+    // The window's title carries the pid of the program that made it.
+    QByteArray titleOf(pid_t pid) { return "qmltest " + QByteArray::number(pid); }
+
+    XProbe probe;
+    static QProcess *windowManager;
+};
+
+QProcess *X11Test::windowManager = nullptr;
+
+} // namespace
+
+TEST_F(X11Test, WindowIsFoundAndClosedPolitely)
+{
+    const uint16_t instance = launch("window", "editor");
+    expectStarted(instance);
+    const auto record = awaitRecord("editor");
+    ASSERT_TRUE(record);
+    const WindowId window = awaitWindow(instance);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(probe.name(xcb_window_t(window)), titleOf(record->pid));
+
+    desktop.postQuit(window);
+    EXPECT_TRUE(awaitEvent("editor", "deleted"));
+    EXPECT_TRUE(awaitFinished(instance));
+    EXPECT_EQ(zombieChildren(), 0);
+}
+
+TEST_F(X11Test, WindowWithoutDeleteProtocolIsClosedByTheWindowManager)
+{
+    const uint16_t instance = launch("bare-window", "bare");
+    expectStarted(instance);
+    const WindowId window = awaitWindow(instance);
+    ASSERT_NE(window, 0u);
+    desktop.postQuit(window);
+    EXPECT_TRUE(awaitFinished(instance));
+}
+
+TEST_F(X11Test, LaunchesAreFoundSeparatelyAndAnEndedOneFindsNothing)
+{
+    const uint16_t a = launch("window", "a");
+    const uint16_t b = launch("window", "b");
+    const uint16_t idle = launch("idle", "idle");
+    const auto recordA = awaitRecord("a");
+    const auto recordB = awaitRecord("b");
+    const auto recordIdle = awaitRecord("idle");
+    ASSERT_TRUE(recordA && recordB && recordIdle);
+    const WindowId windowA = awaitWindow(a);
+    const WindowId windowB = awaitWindow(b);
+    ASSERT_NE(windowA, 0u);
+    ASSERT_NE(windowB, 0u);
+    EXPECT_NE(windowA, windowB);
+    EXPECT_EQ(probe.name(xcb_window_t(windowA)), titleOf(recordA->pid));
+    EXPECT_EQ(probe.name(xcb_window_t(windowB)), titleOf(recordB->pid));
+    // Among other programs' windows, a windowless one is still its session.
+    EXPECT_EQ(desktop.findWindowFromInstance(idle), LinuxDesktop::sessionWindow(recordIdle->session));
+
+    desktop.postQuit(windowA);
+    ASSERT_TRUE(awaitFinished(a));
+    EXPECT_EQ(desktop.findWindowFromInstance(a), 0u);
+    desktop.postQuit(desktop.findWindowFromInstance(a));
+
+    EXPECT_EQ(events("a"), QStringList {"deleted"});
+    EXPECT_TRUE(events("b").isEmpty());
+    EXPECT_TRUE(events("idle").isEmpty());
+    EXPECT_TRUE(desktop.isInstanceRunning(b));
+    EXPECT_EQ(desktop.findWindowFromInstance(b), windowB);
+}
+
+TEST_F(X11Test, ViewReachesTheFirstWindow)
+{
+    const xcb_atom_t maxVert = probe.atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    const xcb_atom_t maxHorz = probe.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    constexpr uint32_t kNormalState = 1;
+    constexpr uint32_t kIconicState = 3;
+    const struct {
+        const char *name;
+        int16_t showCmd;
+        uint32_t wmState;
+        bool maximized;
+    } cases[] = {
+        {"maximized", 3, kNormalState, true},
+        {"minimized", 2, kIconicState, false},
+        {"normal", 5, kNormalState, false},
+        {"unknown value", 7, kNormalState, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t instance = launch("window", c.name, {}, {}, c.showCmd);
+        const auto window = xcb_window_t(awaitWindow(instance));
+        ASSERT_NE(window, 0u);
+        const auto matches = [&] {
+            const QList<uint32_t> state = probe.cardinals(window, "_NET_WM_STATE");
+            const bool maximized = state.contains(maxVert) && state.contains(maxHorz);
+            const QList<uint32_t> wmState = probe.cardinals(window, "WM_STATE");
+            return !wmState.isEmpty() && wmState.first() == c.wmState && maximized == c.maximized;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(matches, kWaitMs));
+    }
+}
