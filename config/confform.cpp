@@ -57,9 +57,11 @@ QLabel *headerLabel(QWidget *parent, const QString &text, int pixelSize, QRect g
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, QColor(0, 0, 128));
     label->setPalette(pal);
-    // Sized to its text, as the face standing in for the original may be wider.
-    label->move(geometry.topLeft());
+    // The header's texts are centred in pairs on their boxes; sized to its text
+    // and kept on its box's centre, a wider stand-in face does not run into
+    // the face picture beside it.
     label->adjustSize();
+    label->move(std::max(2, geometry.center().x() - label->width() / 2), geometry.top());
     return label;
 }
 
