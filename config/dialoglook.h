@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QFont>
+#include <QIcon>
+
+// The picture of a button from the program's resources: the normal image and
+// the one shown while the button is disabled (":/buttons/NAME.png" and
+// ":/buttons/NAME-disabled.png").
+QIcon buttonIcon(const QString &name);
+
+// The configuration dialog's own icon.
+QIcon dialogIcon();
+
+// The dialogs' shared look: bold 11-pixel "MS Sans Serif", black text.
+QFont dialogFont(bool bold = true);
