@@ -146,7 +146,7 @@ void TMainForm::buildControls()
     Panel1 = makePanel(this, {0, 0, 478, 57}, Bevel::Raised, Bevel::Lowered, 2);
     RzLabel1 = new TRzLabel(QStringLiteral("QmLaunch"), Panel1);
     RzLabel1->setGeometry(192, 16, 95, 24);
-    RzLabel1->setFont(pixelFont(QStringLiteral("MS Sans Serif"), 19, true));
+    RzLabel1->setFont(TRzLabel::titleFont(19));
     Label1 = makeLabel(Panel1, QStringLiteral("Kestrion Media"), {16, 16, 71, 13}, serif11, navy);
     Label2 = makeLabel(Panel1, QStringLiteral("kestrion.media"), {8, 32, 84, 11}, serif9, navy);
     Label3 = makeLabel(Panel1, QStringLiteral("Quillmoor BBS"), {358, 16, 76, 13}, serif11, navy);

@@ -162,9 +162,7 @@ void TConfForm::createHeader()
     Panel1->setBevelWidth(2);
 
     RzLabel1 = place(new TRzLabel(QStringLiteral("QmLaunch Configuration"), Panel1), 117, 16, 225, 24);
-    QFont title = dialogFont();
-    title.setPixelSize(19);
-    RzLabel1->setFont(title);
+    RzLabel1->setFont(TRzLabel::titleFont(19));
     RzLabel1->setTextStyle(TRzLabel::TextStyle::Raised);
 
     Label1 = headerLabel(Panel1, QStringLiteral("Kestrion Media"), 11, {16, 16, 71, 13});

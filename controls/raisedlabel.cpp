@@ -8,6 +8,16 @@ TRzLabel::TRzLabel(const QString &caption, QWidget *parent)
 {
 }
 
+QFont TRzLabel::titleFont(int pixels)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                   QStringLiteral("DejaVu Sans")});
+    f.setPixelSize(pixels);
+    f.setBold(true);
+    return f;
+}
+
 void TRzLabel::setCaption(const QString &caption)
 {
     if (caption == m_caption)
@@ -35,7 +45,12 @@ void TRzLabel::setTextColor(const QColor &color)
 void TRzLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setFont(font());
+    // A substitute face wider than the layout's is condensed to fit, never cut.
+    QFont f = font();
+    const int needed = QFontMetrics(f).horizontalAdvance(m_caption) + 2;
+    if (needed > width() && needed > 0)
+        f.setStretch(std::max(50, 100 * width() / needed));
+    p.setFont(f);
     const QRect r = rect();
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
     if (m_style != TextStyle::Normal) {

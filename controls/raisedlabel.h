@@ -18,6 +18,10 @@ public:
     void setTextStyle(TextStyle style);
     void setTextColor(const QColor &color);
 
+    // Bold MS Sans Serif at a title's size. The face Debian ships for it has
+    // bitmap sizes only and no bold, so a title asks for a scalable sans.
+    static QFont titleFont(int pixels);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
