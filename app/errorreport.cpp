@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+const QString ApplicationTitle = QStringLiteral("Kestrion Media Quillmoor Launcher v0.95");
+
 void ShowException(const std::exception &error)
 {
     // Tests and unattended runs without a screen log instead of blocking.
@@ -9,7 +11,7 @@ void ShowException(const std::exception &error)
         qWarning("QmLaunch error: %s", error.what());
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
+    QMessageBox::critical(QApplication::activeWindow(), ApplicationTitle,
                           QString::fromLocal8Bit(error.what()));
 }
 

@@ -4,6 +4,9 @@
 #include <exception>
 #include <functional>
 
+// The application's title, shown on its message boxes.
+extern const QString ApplicationTitle; // "Kestrion Media Quillmoor Launcher v0.95"
+
 // The application's standard error report: an exception that escapes a
 // handler becomes a message box with its text, and the program goes on.
 void ShowException(const std::exception &error);

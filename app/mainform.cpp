@@ -30,7 +30,6 @@
 
 TMainForm *MainForm = nullptr;
 
-const QString ApplicationTitle = QStringLiteral("Kestrion Media Quillmoor Launcher v0.95");
 const QString MainFormCaption = QStringLiteral("Kestrion Media Quillmoor Launcher v0.96");
 
 namespace {

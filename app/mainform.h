@@ -157,5 +157,4 @@ private:
 extern TMainForm *MainForm;
 
 // Titles.
-extern const QString ApplicationTitle; // "Kestrion Media Quillmoor Launcher v0.95"
 extern const QString MainFormCaption;  // "Kestrion Media Quillmoor Launcher v0.96"
