@@ -201,6 +201,12 @@ struct PlacementCase
     QStringList expected;
 };
 
+// Test lists show the case's name, not its bytes.
+void PrintTo(const PlacementCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class Placement : public Config, public ::testing::WithParamInterface<PlacementCase>
 {
 };
