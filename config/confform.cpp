@@ -40,13 +40,6 @@ const QString QuarnFilter = QStringLiteral("Quarn Program ([Qq][Uu][Aa][Rr][Nn].
 
 enum Page { PageQuillmoor, PageEvents, PageOptions };
 
-template<class W>
-W *place(W *widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
 QLabel *headerLabel(QWidget *parent, const QString &text, int pixelSize, QRect geometry)
 {
     auto *label = new QLabel(text, parent);

@@ -13,3 +13,11 @@ QIcon dialogIcon();
 
 // The dialogs' shared look: bold 11-pixel "MS Sans Serif", black text.
 QFont dialogFont(bool bold = true);
+
+// Puts a control at its layout's pixel place (left, top, width, height).
+template<class W>
+W *place(W *widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}

@@ -56,13 +56,6 @@ constexpr std::array<DayBoxPlace, 7> DayBoxes{{
 // case; Linux names are case-sensitive, so each letter takes both cases.
 const QString ProgramFilter = QStringLiteral("Program Files (*.[Cc][Oo][Mm] *.[Ee][Xx][Ee] *.[Pp][Ii][Ff])");
 
-template<class W>
-W *place(W *widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
 QLabel *label(QWidget *parent, const QString &text, int left, int top)
 {
     auto *l = new QLabel(text, parent);

@@ -2,6 +2,7 @@
 // dialog edits the stored shape, OK saves both files, Cancel restores the
 // split shape, and "CONFIG" on the command line opens it at start-up.
 #include "app/mainform.h"
+#include "formoptions.h"
 #include "config/confform.h"
 #include "app/errorreport.h"
 #include "controls/ledclock.h"
@@ -87,12 +88,7 @@ protected:
 
     void start(QStringList args = {})
     {
-        MainFormOptions options;
-        options.arguments = std::move(args);
-        options.exePath = dir.path();
-        options.settingsPath = iniPath;
-        options.showSplash = false;
-        form = std::make_unique<TMainForm>(options);
+        form = std::make_unique<TMainForm>(testFormOptions(dir, std::move(args)));
         form->SystemTime->setInterval(0);
         form->show();
     }

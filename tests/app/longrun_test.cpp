@@ -4,6 +4,7 @@
 // time starts on Monday 1 March 2027 at 02:00 and ends on Thursday 11 March at
 // 03:00, so both changes fall inside the run.
 #include "app/mainform.h"
+#include "formoptions.h"
 #include "config/confform.h"
 #include "controls/stringgrid.h"
 #include "platform/clock.h"
@@ -198,11 +199,7 @@ TEST_F(LongRun, SixteenDaysRunEveryDueEventExactlyOnce)
     }
     qint64 now = msAt(2, 25, 0, 0, 0);
     Clock::setFixed(QDateTime::fromMSecsSinceEpoch(now));
-    MainFormOptions options;
-    options.exePath = dir.path();
-    options.settingsPath = dir.file("QmLaunch.ini");
-    options.showSplash = false;
-    form = std::make_unique<TMainForm>(options);
+    form = std::make_unique<TMainForm>(testFormOptions(dir));
     form->show();
     ASSERT_EQ(form->mode(), MODE_RUN);
 
@@ -275,11 +272,7 @@ QStringList runNight(const QDate &saturday, const std::vector<RecordSpec> &event
     qint64 now = QDateTime(saturday, QTime(22, 0, 0)).toMSecsSinceEpoch();
     const qint64 end = QDateTime(saturday.addDays(1), QTime(6, 0, 0)).toMSecsSinceEpoch();
     Clock::setFixed(QDateTime::fromMSecsSinceEpoch(now));
-    MainFormOptions options;
-    options.exePath = dir.path();
-    options.settingsPath = dir.file("QmLaunch.ini");
-    options.showSplash = false;
-    form = std::make_unique<TMainForm>(options);
+    form = std::make_unique<TMainForm>(testFormOptions(dir));
     form->show();
     for (; now < end; now += 500) {
         Clock::setFixed(QDateTime::fromMSecsSinceEpoch(now));

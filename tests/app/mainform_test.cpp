@@ -1,4 +1,5 @@
 #include "app/mainform.h"
+#include "formoptions.h"
 #include "controls/ledlabel.h"
 #include "controls/smiley.h"
 #include "controls/stringgrid.h"
@@ -81,12 +82,7 @@ protected:
     void start(const QDateTime &now, QStringList args = {})
     {
         Clock::setFixed(now);
-        MainFormOptions options;
-        options.arguments = std::move(args);
-        options.exePath = dir.path();
-        options.settingsPath = dir.file("QmLaunch.ini");
-        options.showSplash = false;
-        form = std::make_unique<TMainForm>(options);
+        form = std::make_unique<TMainForm>(testFormOptions(dir, std::move(args)));
         form->SystemTime->setInterval(0); // ticks come from the test alone
         form->show();
     }
