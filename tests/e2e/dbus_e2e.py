@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""The launcher as a whole against a fake logind and a fake notification
+service on a private bus (never the real ones): a notify event reaches the
+notification service with its message, a restart event asks logind to
+reboot, logind refuses, and the schedule goes on to its exit event.
+
+usage: dbus_e2e.py QMLAUNCH SAMPLE_SCHEDULE_SCRIPT
+"""
+import datetime
+import importlib.util
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+PYTHON = "/usr/bin/python3"  # the system's, which has dbusmock
+
+
+def load_writer(path):
+    spec = importlib.util.spec_from_file_location("sample_schedule", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def bus_call(address, dest, path, method, *args):
+    out = subprocess.run(["dbus-send", "--bus=" + address, "--print-reply", "--dest=" + dest, path, method, *args],
+                         capture_output=True, text=True, timeout=10)
+    return out.returncode, out.stdout + out.stderr
+
+
+def wait_for_name(address, name):
+    deadline = time.time() + 15
+    while time.time() < deadline:
+        _, out = bus_call(address, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                          "org.freedesktop.DBus.NameHasOwner", "string:" + name)
+        if "boolean true" in out:
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def main():
+    qmlaunch, writer_path = sys.argv[1:3]
+    writer = load_writer(writer_path)
+    processes = []
+    with tempfile.TemporaryDirectory() as tmp:
+        try:
+            config = os.path.join(tmp, "bus.conf")
+            with open(config, "w") as f:
+                f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"'
+                        ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">'
+                        "<busconfig><type>session</type><listen>unix:tmpdir=%s</listen>"
+                        "<auth>EXTERNAL</auth><policy context=\"default\">"
+                        "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                        "<allow own=\"*\"/></policy></busconfig>" % tmp)
+            daemon = subprocess.Popen(["dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config],
+                                      stdout=subprocess.PIPE, text=True)
+            processes.append(daemon)
+            address = daemon.stdout.readline().strip()
+            env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=address, DBUS_SESSION_BUS_ADDRESS=address)
+            for bus, template in (("--system", "logind"), ("--session", "notification_daemon")):
+                processes.append(subprocess.Popen([PYTHON, "-m", "dbusmock", bus, "--template", template], env=env,
+                                                  stdout=subprocess.DEVNULL))
+            if not (wait_for_name(address, "org.freedesktop.login1")
+                    and wait_for_name(address, "org.freedesktop.Notifications")):
+                print("FAIL: the fake services did not start")
+                return 1
+            # logind refuses, as it does without permission.
+            code, out = bus_call(address, "org.freedesktop.login1", "/org/freedesktop/login1",
+                                 "org.freedesktop.DBus.Mock.AddMethod", "string:org.freedesktop.login1.Manager",
+                                 "string:Reboot", "string:b", "string:",
+                                 "string:raise dbus.exceptions.DBusException('not allowed', "
+                                 "name='org.freedesktop.DBus.Error.AccessDenied')")
+            if code != 0:
+                print("FAIL: AddMethod:", out)
+                return 1
+
+            folder = os.path.join(tmp, "launcher")
+            os.makedirs(folder)
+            exe = os.path.join(folder, "qmlaunch")
+            shutil.copy(qmlaunch, exe)
+            start = datetime.datetime.now()
+            at = lambda s: (start + datetime.timedelta(seconds=s)).strftime("%H:%M:%S")
+            with open(os.path.join(folder, "qmlaunch.dat"), "wb") as f:
+                f.write(writer.record("Tell", at(7), action=2, filename="Backup done")
+                        + writer.record("Restart", at(8), action=4)
+                        + writer.record("Goodbye", at(9), action=5))
+            run_env = dict(env, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(tmp, "config"),
+                           QMLAUNCH_NO_ERROR_BOX="1")
+            launcher = subprocess.Popen([exe], env=run_env)
+            processes.append(launcher)
+            try:
+                launcher.wait(timeout=40)
+            except subprocess.TimeoutExpired:
+                print("FAIL: the launcher did not go on to its exit event after the refused restart")
+                return 1
+
+            _, calls = bus_call(address, "org.freedesktop.login1", "/org/freedesktop/login1",
+                                "org.freedesktop.DBus.Mock.GetMethodCalls", "string:Reboot")
+            if "boolean true" not in calls:
+                print("FAIL: logind was not asked to reboot (interactively):", calls)
+                return 1
+            _, notes = bus_call(address, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                "org.freedesktop.DBus.Mock.GetMethodCalls", "string:Notify")
+            if "Backup done" not in notes:
+                print("FAIL: no notification with the message:", notes)
+                return 1
+        finally:
+            for p in reversed(processes):
+                if p.poll() is None:
+                    p.terminate()
+                    try:
+                        p.wait(timeout=5)
+                    except subprocess.TimeoutExpired:
+                        p.kill()
+    print("1 passed, 0 failed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
