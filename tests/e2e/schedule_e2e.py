@@ -41,7 +41,10 @@ def main():
             writer.record("Test Program", at(8), filename=testprog,
                           params='--alpha "two words" C:\\path\\kept', workdir=work),
             writer.record("Close it", "00:00:03", timetype=1, action=1, filename="TEST PROGRAM"),
-            writer.record("Goodbye", "00:00:02", timetype=1, action=5),
+            # No notification service here: the message gets a window of its
+            # own, which must not keep the launcher alive after it exits.
+            writer.record("Tell", "00:00:01", timetype=1, action=2, filename="Closing down"),
+            writer.record("Goodbye", "00:00:01", timetype=1, action=5),
         ]
         with open(os.path.join(folder, "qmlaunch.dat"), "wb") as f:
             f.write(b"".join(events))
@@ -50,6 +53,7 @@ def main():
                    XDG_CACHE_HOME=os.path.join(tmp, "cache"), QMLTEST_RECORD=record,
                    QMLTEST_MODE="window")
         env.pop("QT_QPA_PLATFORM", None)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         launcher = None
         try:
