@@ -44,7 +44,7 @@ def main():
             # No notification service here: the message gets a window of its
             # own, which must not keep the launcher alive after it exits.
             writer.record("Tell", "00:00:01", timetype=1, action=2, filename="Closing down"),
-            writer.record("Goodbye", "00:00:01", timetype=1, action=5),
+            writer.record("Goodbye", "00:00:02", timetype=1, action=5),
         ]
         with open(os.path.join(folder, "qmlaunch.dat"), "wb") as f:
             f.write(b"".join(events))
@@ -53,12 +53,23 @@ def main():
                    XDG_CACHE_HOME=os.path.join(tmp, "cache"), QMLTEST_RECORD=record,
                    QMLTEST_MODE="window")
         env.pop("QT_QPA_PLATFORM", None)
-        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        # A session bus that is not there: no autolaunched one either.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(tmp, "no-bus")
         wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         launcher = None
         try:
             time.sleep(1)
             launcher = subprocess.Popen([exe], env=env)
+            # The message's own window is up before the exit event.
+            seen_message = False
+            deadline = time.time() + 30
+            while time.time() < deadline and launcher.poll() is None and not seen_message:
+                tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+                seen_message = "Quillmoor Launcher v0.95" in tree
+                time.sleep(0.2)
+            if not seen_message:
+                print("FAIL: the notification's window never showed")
+                return 1
             try:
                 code = launcher.wait(timeout=45)
             except subprocess.TimeoutExpired:
