@@ -85,9 +85,9 @@ def main():
             start = datetime.datetime.now()
             at = lambda s: (start + datetime.timedelta(seconds=s)).strftime("%H:%M:%S")
             with open(os.path.join(folder, "qmlaunch.dat"), "wb") as f:
-                f.write(writer.record("Tell", force=1, at(7), action=2, filename="Backup done")
-                        + writer.record("Restart", force=1, at(8), action=4)
-                        + writer.record("Goodbye", force=1, at(9), action=5))
+                f.write(writer.record("Tell", at(7), action=2, force=1, filename="Backup done")
+                        + writer.record("Restart", at(8), action=4, force=1)
+                        + writer.record("Goodbye", at(9), action=5, force=1))
             run_env = dict(env, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(tmp, "config"),
                            QMLAUNCH_NO_ERROR_BOX="1")
             launcher = subprocess.Popen([exe], env=run_env)

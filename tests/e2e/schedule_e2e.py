@@ -39,13 +39,13 @@ def main():
         at = lambda s: (start + datetime.timedelta(seconds=s)).strftime("%H:%M:%S")
         # Forced, so a start slowed by a busy machine still runs them, once.
         events = [
-            writer.record("Test Program", force=1, at(8), filename=testprog,
+            writer.record("Test Program", at(8), force=1, filename=testprog,
                           params='--alpha "two words" C:\\path\\kept', workdir=work),
-            writer.record("Close it", force=1, "00:00:03", timetype=1, action=1, filename="TEST PROGRAM"),
+            writer.record("Close it", "00:00:03", timetype=1, action=1, force=1, filename="TEST PROGRAM"),
             # No notification service here: the message gets a window of its
             # own, which must not keep the launcher alive after it exits.
-            writer.record("Tell", force=1, "00:00:01", timetype=1, action=2, filename="Closing down"),
-            writer.record("Goodbye", force=1, "00:00:02", timetype=1, action=5),
+            writer.record("Tell", "00:00:01", timetype=1, action=2, force=1, filename="Closing down"),
+            writer.record("Goodbye", "00:00:02", timetype=1, action=5, force=1),
         ]
         with open(os.path.join(folder, "qmlaunch.dat"), "wb") as f:
             f.write(b"".join(events))
