@@ -11,8 +11,16 @@ void ShowException(const std::exception &error)
         qWarning("QmLaunch error: %s", error.what());
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), ApplicationTitle,
-                          QString::fromLocal8Bit(error.what()));
+    // One box at a time: the clock keeps ticking inside it, and an error that
+    // repeats on every tick must not pile boxes on boxes.
+    static bool showing = false;
+    if (showing) {
+        qWarning("QmLaunch error (while another is shown): %s", error.what());
+        return;
+    }
+    showing = true;
+    QMessageBox::critical(QApplication::activeWindow(), ApplicationTitle, QString::fromLocal8Bit(error.what()));
+    showing = false;
 }
 
 void guarded(const std::function<void()> &body)

@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QCloseEvent>
+#include <QScopeGuard>
 #include <QShowEvent>
 
 TMainForm *MainForm = nullptr;
@@ -243,9 +244,11 @@ void TMainForm::FormCreate()
     }
 
     // An error skips the remaining steps; the window is still shown.
-    guarded([this] {
-        SettingsFile::load(settingsPath());
+    // An unreadable settings file is reported and leaves the defaults; the
+    // schedule still loads.
+    guarded([this] { SettingsFile::load(settingsPath()); });
 
+    guarded([this] {
         EventGrid->setColWidths(0, 80);
         EventGrid->setColWidths(8, 220);
         for (int c = 1; c <= 7; ++c)
@@ -315,6 +318,9 @@ void TMainForm::ReadDataFile(uint8_t Dup)
     if (!m_hwnds)
         m_hwnds = std::make_unique<THwndArray>();
     m_reportedDamaged.clear();
+    // The listing describes the table being replaced; until it is made
+    // again no tick may reach the table through it, also when the read fails.
+    TodaysNum = 0;
     DataFile::read(dataPath(), Dup == 1, *m_events);
 }
 
@@ -345,15 +351,18 @@ void TMainForm::DisplayEvents(int16_t DayNum)
                                  + e.Time.toQString();
         TodaysNum = int16_t(TodaysNum + 1);
         EventGrid->setRowCount(TodaysNum + 1);
-        GridOrder[size_t(TodaysNum)] = int16_t(p);
+        GridOrder[size_t(TodaysNum)] = p;
         EventGrid->setCells(0, TodaysNum, timeText);
         for (int d = 1; d <= 7; ++d)
             EventGrid->setCells(d, TodaysNum, Disp[e.runsOn(d) ? 1 : 0]);
         EventGrid->setCells(8, TodaysNum, e.Desc.toQString());
     }
-    if (overflow)
-        qWarning("More than %d events for %s: only the first %d are listed", int(MAX_EVENTS),
-                 qPrintable(DaysOfWeek[size_t(std::clamp<int>(CurrentDay, 1, 7))]), int(MAX_EVENTS));
+    if (overflow && !m_reportedOverflow) {
+        m_reportedOverflow = true;
+        showNotice(QStringLiteral("%1 has more than %2 events; only the first %2 are listed and run.")
+                       .arg(DaysOfWeek[size_t(std::clamp<int>(CurrentDay, 1, 7))])
+                       .arg(int(MAX_EVENTS)));
+    }
 
     // A current row left below the new listing would name no listed event:
     // the new listing starts from its first row.
@@ -413,6 +422,8 @@ void TMainForm::Smiley1Click()
 
 void TMainForm::ConfigClick()
 {
+    m_configuring = true;
+    const auto done = qScopeGuard([this] { m_configuring = false; });
     ReadDataFile(0);
     TodaysNum = 0;
     TConfForm dialog(this, *m_events);
@@ -443,9 +454,13 @@ void TMainForm::reportDamagedTime(int position, const TEvent &event)
 {
     if (!m_reportedDamaged.insert(position).second)
         return;
-    const QString text = QStringLiteral("The event \"%1\" has the time \"%2\", which is not HH:MM:SS. "
-                                        "It will not run; skip it, or correct it in the configuration.")
-                             .arg(event.Desc.toQString(), event.Time.toQString());
+    showNotice(QStringLiteral("The event \"%1\" has the time \"%2\", which is not HH:MM:SS. "
+                              "It will not run; skip it, or correct it in the configuration.")
+                   .arg(event.Desc.toQString(), event.Time.toQString()));
+}
+
+void TMainForm::showNotice(const QString &text)
+{
     qWarning("%s", qPrintable(text));
     if (qEnvironmentVariableIsSet("QMLAUNCH_NO_ERROR_BOX"))
         return;
@@ -485,10 +500,9 @@ void TMainForm::NextEventUpdate()
     }
 }
 
-QDateTime TMainForm::dueWallClock(int32_t curTime) const
+QDateTime TMainForm::dueWallClock(const QDateTime &now) const
 {
-    const QDateTime nowWall = moments::wallClock(platform::Clock::now());
-    return nowWall.addSecs(-moments::weekDiff(curTime, NextEvent));
+    return moments::wallClock(now).addSecs(-moments::weekDiff(moments::momentOf(now), NextEvent));
 }
 
 QByteArray TMainForm::runKey() const
@@ -512,13 +526,13 @@ bool TMainForm::alreadyRunFor(const QDateTime &dueWall) const
     return it != m_ranFor.end() && it->second >= dueWall;
 }
 
-bool TMainForm::forcedCatchUpDue(int32_t curTime) const
+bool TMainForm::forcedCatchUpDue(const QDateTime &now) const
 {
     // Past its moment on the week's circle, and that moment after start-up
     // and not before the last event that ran.
-    if (moments::weekDiff(curTime, NextEvent) <= 0)
+    if (moments::weekDiff(moments::momentOf(now), NextEvent) <= 0)
         return false;
-    const QDateTime due = dueWallClock(curTime);
+    const QDateTime due = dueWallClock(now);
     if (due <= m_startWall)
         return false;
     if (m_lastProcessedWall.isValid() && due < m_lastProcessedWall)
@@ -534,8 +548,10 @@ void TMainForm::SystemTimeTimer()
     // 1. Change of day.
     const int t = today();
     const QString caption = pnl_today->caption();
+    // While the configuration dialog edits the table the day is not listed
+    // anew: that waits for the dialog's end, which lists today in any case.
     if (caption != DaysOfWeek[size_t(t)] && caption != NoDayCaption && (t > DayShown || (DayShown == 7 && t < 7))
-        && m_events) {
+        && m_events && !m_configuring) {
         DisplayEvents(int16_t(t));
         NextEventUpdate();
     }
@@ -555,9 +571,9 @@ void TMainForm::SystemTimeTimer()
         if (NextEventTime->caption() != NoEventCaption && m_waitingFor == 0) {
             if (CurTime == NextEvent) {
                 if (!alreadyRunFor(moments::wallClock(now)))
-                    ProcessEvent();
-            } else if (E && E->Force == 1 && forcedCatchUpDue(CurTime)) {
-                ProcessEvent();
+                    ProcessEvent(now);
+            } else if (E && E->Force == 1 && forcedCatchUpDue(now)) {
+                ProcessEvent(now);
             }
         }
     }
@@ -570,7 +586,7 @@ void TMainForm::SystemTimeTimer()
     }
 }
 
-void TMainForm::ProcessEvent()
+void TMainForm::ProcessEvent(const QDateTime &now)
 {
     const PEvent current = currentEvent();
     if (!current)
@@ -578,8 +594,7 @@ void TMainForm::ProcessEvent()
     const TEvent E = *current;
 
     // Remember what ran, and when it was due, before anything can fail.
-    const QDateTime now = platform::Clock::now();
-    const QDateTime due = dueWallClock(moments::momentOf(now));
+    const QDateTime due = dueWallClock(now);
     m_ranFor[runKey()] = due;
     m_lastProcessedWall = due;
     LastEvent = NextEvent;

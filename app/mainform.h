@@ -92,19 +92,20 @@ private:
     void ReadDataFile(uint8_t Dup);
     void DisplayEvents(int16_t DayNum);
     void NextEventUpdate();
-    void ProcessEvent();
+    void ProcessEvent(const QDateTime &now);
 
     void launch(const TEvent &event);
     void closeLaunched(const TEvent &event);
     void programFinished(uint16_t instance);
     void setLit(bool running);
     void reportDamagedTime(int position, const TEvent &event);
+    void showNotice(const QString &text);
     PEvent currentEvent() const;
     int currentTablePosition() const;
-    bool forcedCatchUpDue(int32_t curTime) const;
+    bool forcedCatchUpDue(const QDateTime &now) const;
     QByteArray runKey() const;
     bool alreadyRunFor(const QDateTime &dueWall) const;
-    QDateTime dueWallClock(int32_t curTime) const;
+    QDateTime dueWallClock(const QDateTime &now) const;
     QString dataPath() const;
     QString settingsPath() const;
 
@@ -119,8 +120,9 @@ private:
     int32_t NextEvent = 0;
     int16_t DayShown = 0;
 
-    // Row r of the grid lists table position GridOrder[r] (r from 1).
-    std::array<int16_t, MAX_EVENTS + 1> GridOrder{};
+    // Row r of the grid lists table position GridOrder[r] (r from 1). Wider
+    // than the original's 16 bits: a hand-made file may hold more records.
+    std::array<int32_t, MAX_EVENTS + 1> GridOrder{};
     int16_t TodaysNum = 0;
 
     // The wall-clock second of start-up and of the last processed event: a
@@ -132,6 +134,8 @@ private:
     std::map<QByteArray, QDateTime> m_ranFor;
     std::set<int> m_reportedDamaged;
     bool m_closing = false;
+    bool m_configuring = false;   // the configuration dialog edits the table
+    bool m_reportedOverflow = false;
     uint16_t m_waitingFor = 0; // instance whose end the schedule awaits
 
     std::unique_ptr<TEventArray> m_events;

@@ -16,6 +16,7 @@
 #include "support/tempdir.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -113,12 +114,8 @@ protected:
 TEST_F(ConfigFlowTest, AcceptingRewritesBothFilesAndShowsTheStoredShape)
 {
     start();
-    QFile::remove(dataPath); // accepting writes it even when nothing changed
-    QFile f(dataPath);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(original);
-    f.close();
     onDialog(true, [this](TConfForm &dialog) {
+        QFile::remove(dataPath); // accepting writes it even when nothing changed
         EXPECT_EQ(form->mode(), MODE_HOLD);
         EXPECT_EQ(dialog.table().count(), 2) << "the stored shape while the dialog is open";
         form->SystemTimeTimer(); // a tick meanwhile reaches no table
@@ -171,8 +168,13 @@ TEST_F(ConfigFlowTest, ConfigAnywhereInTheFirstArgumentOpensItAtStartUp)
     };
     for (const Case &c : cases) {
         dialogsShown = 0;
-        if (c.dialogs)
-            onDialog(false);
+        // Whatever opens is closed and counted, so a wrong dialog fails the case.
+        QTimer::singleShot(0, [this] {
+            if (auto *dialog = qobject_cast<TConfForm *>(QApplication::activeModalWidget())) {
+                ++dialogsShown;
+                dialog->reject();
+            }
+        });
         start(c.args);
         EXPECT_EQ(dialogsShown, c.dialogs) << c.args.join(' ').toStdString();
         form.reset();
@@ -210,4 +212,62 @@ TEST_F(ConfigFlowTest, AFailedSaveIsReportedAndWritesNoSettings)
     EXPECT_EQ(readAll(dataPath), original);
     EXPECT_FALSE(QFile::exists(iniPath));
     EXPECT_EQ(form->mode(), MODE_HOLD);
+}
+
+namespace {
+int errorReports = 0;
+void countErrorReports(QtMsgType, const QMessageLogContext &, const QString &msg)
+{
+    if (msg.startsWith("QmLaunch error"))
+        ++errorReports;
+}
+} // namespace
+
+TEST_F(ConfigFlowTest, AFailedReadBeforeTheDialogLeavesNoTickReachingTheTable)
+{
+    start();
+    ASSERT_GT(form->todaysNum(), 0);
+    QFile::remove(dataPath);
+    ASSERT_TRUE(QDir().mkpath(dataPath)); // a data file that cannot be read
+    errorReports = 0;
+    const auto previous = qInstallMessageHandler(countErrorReports);
+    guarded([this] { form->Smiley1Click(); });
+    for (int i = 1; i <= 4; ++i) {
+        Clock::setFixed(Monday10.addMSecs(500 * i));
+        form->SystemTimeTimer();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(errorReports, 1) << "one report for the failed read, none from the ticks";
+    EXPECT_EQ(form->todaysNum(), 0);
+    EXPECT_EQ(form->NextEventTime->caption(), "**:**:**");
+}
+
+TEST_F(ConfigFlowTest, MidnightDuringTheDialogDoesNotListTheTableItEdits)
+{
+    start();
+    form->SystemTimeTimer(); // today's name shown, so a change of day is noticed
+    onDialog(false, [this](TConfForm &dialog) {
+        Clock::setFixed(QDateTime(QDate(2026, 12, 22), QTime(0, 0, 0)));
+        form->SystemTimeTimer();
+        EXPECT_EQ(form->todaysNum(), 0);
+        dialog.table().removeAt(0);
+        form->SystemTimeTimer();
+        EXPECT_EQ(form->NextEventTime->caption(), "**:**:**");
+    });
+    guarded([this] { form->Smiley1Click(); });
+    EXPECT_EQ(form->dayShown(), 3) << "the new day is listed once the dialog is gone";
+    EXPECT_EQ(form->todaysNum(), 0) << "nothing on Tuesday";
+}
+
+TEST_F(ConfigFlowTest, AnUnreadableSettingsFileStillLoadsTheSchedule)
+{
+    ASSERT_TRUE(QDir().mkpath(iniPath));
+    errorReports = 0;
+    const auto previous = qInstallMessageHandler(countErrorReports);
+    start();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(errorReports, 1);
+    EXPECT_EQ(form->todaysNum(), 2);
+    EXPECT_EQ(form->mode(), MODE_RUN);
+    EXPECT_EQ(QuarnPath, dir.path()) << "the default";
 }

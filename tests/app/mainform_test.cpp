@@ -13,7 +13,9 @@
 #include "support/qtprinters.h"
 #include "support/tempdir.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -476,12 +478,25 @@ TEST_F(MainFormTest, AFailedLaunchDoesNotWait)
     EXPECT_EQ(nextCaption(), "08:00:01");
 }
 
-TEST_F(MainFormTest, TicksDuringStartUpTouchNoTable)
+TEST_F(MainFormTest, TicksDuringTheSplashTouchNoTable)
 {
-    // A tick before FormCreate has built the tables, as during the splash.
     writeEvents({ev("a", "08:00:00", {2})});
-    start(on(Mon, 7, 0, 0));
-    form->cmd_holdClick();
-    tickAt(on(Mon, 7, 0, 1));
-    EXPECT_EQ(nextCaption(), "08:00:00");
+    Clock::setFixed(on(Mon, 7, 0, 0));
+    MainFormOptions options = testFormOptions(dir);
+    options.showSplash = true;
+    bool ticked = false;
+    // While the splash is up the tables do not exist yet: tick, then click it away.
+    QTimer::singleShot(0, [&ticked] {
+        ASSERT_NE(MainForm, nullptr);
+        EXPECT_EQ(MainForm->eventArray(), nullptr);
+        for (int i = 0; i < 3; ++i)
+            MainForm->SystemTimeTimer();
+        ticked = true;
+        QWidget *splash = QApplication::activeModalWidget();
+        ASSERT_NE(splash, nullptr);
+        QTest::mouseClick(splash, Qt::LeftButton, {}, QPoint(5, 5));
+    });
+    form = std::make_unique<TMainForm>(options);
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(form->todaysNum(), 1);
 }

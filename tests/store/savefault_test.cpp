@@ -6,8 +6,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -52,31 +50,26 @@ int runOnce(const QString &path, int records, int generation, QString *output = 
 
 } // namespace
 
-TEST(SaveFaults, KilledMidSaveLeavesOneWholeGeneration)
+TEST(SaveFaults, KilledMidSaveLeavesTheOldFileWhole)
 {
     testsupport::TempDir dir;
     const QString path = dir.file("qmlaunch.dat");
-    constexpr int Records = 20000; // about 21 MB, so a kill lands inside a save
-    for (int round = 0; round < 8; ++round) {
+    constexpr int Records = 20000; // about 21 MB
+    ASSERT_EQ(runOnce(path, Records, 1), 0);
+    // SIGKILL before the first write, after one, half way, before the last.
+    for (int killAt : {0, 1, Records / 2, Records - 1}) {
         QProcess saver;
-        saver.start(Tool, {"loop", path, QString::number(Records)});
-        ASSERT_TRUE(saver.waitForStarted());
-        ASSERT_TRUE(saver.waitForReadyRead(60000)) << "no save finished";
-        // Let it get some way into a later save, then kill it hard.
-        QThread::msleep(QRandomGenerator::global()->bounded(5, 120));
-        ::kill(pid_t(saver.processId()), SIGKILL);
-        saver.waitForFinished();
-        const QList<QByteArray> lines = saver.readAllStandardOutput().trimmed().split('\n');
-        const int lastSaved = lines.last().mid(6).toInt();
-        const int found = generationOf(path, Records);
-        EXPECT_TRUE(found == lastSaved || found == lastSaved + 1)
-            << "round " << round << ": last saved " << lastSaved << ", file holds " << found;
-        QFile::remove(path);
-        // No temporary files may pile up beside it beyond the one a kill leaves.
-        EXPECT_LE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+        saver.start(Tool, {"killat", path, QString::number(Records), "2", QString::number(killAt)});
+        ASSERT_TRUE(saver.waitForFinished(60000));
+        EXPECT_EQ(saver.exitStatus(), QProcess::CrashExit) << "killed at record " << killAt;
+        EXPECT_EQ(generationOf(path, Records), 1) << "killed at record " << killAt;
+        // What a kill leaves is a temporary file beside it, never the data file.
         for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
-            QFile::remove(dir.file(f));
+            if (f != "qmlaunch.dat")
+                QFile::remove(dir.file(f));
     }
+    ASSERT_EQ(runOnce(path, Records, 3), 0);
+    EXPECT_EQ(generationOf(path, Records), 3);
 }
 
 TEST(SaveFaults, AWriteLimitLikeAFullDiskKeepsTheOldFile)

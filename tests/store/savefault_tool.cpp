@@ -5,6 +5,9 @@
 //                                      printing "saved G" after each
 //   savefault_tool once PATH RECORDS G save generation G once; on failure print
 //                                      the error and exit 1
+//   savefault_tool killat PATH RECORDS G K
+//                                      save generation G and die by SIGKILL
+//                                      just before writing record K
 #include "store/datafile.h"
 #include "store/ioerror.h"
 
@@ -50,6 +53,14 @@ int main(int argc, char **argv)
         }
     }
     fill(table, records, argc > 4 ? std::atoi(argv[4]) : 1);
+    if (mode == QLatin1String("killat")) {
+        const int killAt = argc > 5 ? std::atoi(argv[5]) : 0;
+        DataFile::setWriteFaultHook([killAt](int index) {
+            if (index == killAt)
+                std::raise(SIGKILL);
+            return true;
+        });
+    }
     try {
         DataFile::save(path, table);
     } catch (const EInOutError &e) {
