@@ -641,6 +641,10 @@ void TMainForm::launch(const TEvent &event)
                               showCmd, this);
     const uint16_t instance = entry->HWnd;
     m_hwnds->append(std::move(entry));
+    // The shell's refusals report nothing on screen; leave a trace for the operator.
+    if (instance <= 32)
+        qWarning("QmLaunch: \"%s\" could not start \"%s\": error %d", qPrintable(event.Desc.toQString()),
+                 qPrintable(event.FileName.toQString()), int(instance));
 
     // "Wait until program has finished": only a started program is awaited.
     if (event.Wait == 1 && instance > 32 && platform::desktop().isInstanceRunning(instance))

@@ -184,7 +184,7 @@ void TConfForm::createNotebook()
     Label5->adjustSize();
     txt_quarnpath = place(new QLineEdit(quillmoor), 88, 16, 221, 20);
     txt_quarnpath->setMaxLength(PathLength);
-    txt_quarnpath->setValidator(new TCp1252Validator(txt_quarnpath));
+    TCp1252Validator::attach(txt_quarnpath);
     QuarnButton = pictureButton(quillmoor, QStringLiteral("browse"), QString(), {320, 16, 49, 21});
     FileDlg = new QFileDialog(this);
     FileDlg->setFileMode(QFileDialog::ExistingFile);
@@ -288,6 +288,8 @@ void TConfForm::fillCloseTargets(TEventForm &editor) const
     for (int i = 0; i < m_table.count(); ++i)
         if (const TEvent &e = *m_table.at(i); e.Action == CMD_LAUNCH)
             editor.cbo_closefile->addItem(e.Desc.toQString());
+    // Nothing chosen until the operator chooses (Edit selects the event's own).
+    editor.cbo_closefile->setCurrentIndex(-1);
 }
 
 void TConfForm::cmd_addClick()
@@ -401,7 +403,7 @@ void TConfForm::cmd_downClick()
 void TConfForm::QuarnButtonClick()
 {
     FileDlg->setWindowTitle(QStringLiteral("Please Choose QUARN.EXE"));
-    FileDlg->setNameFilter(QuarnFilter);
+    FileDlg->setNameFilters({QuarnFilter, QStringLiteral("All Files (*)")});
     if (FileDlg->exec() != QDialog::Accepted || FileDlg->selectedFiles().isEmpty())
         return;
     takeChosenPath(this, txt_quarnpath, FileDlg->selectedFiles().constFirst());

@@ -20,6 +20,8 @@
 #include <QShowEvent>
 #include <QSpinBox>
 
+#include "spinedit.h"
+
 namespace {
 
 constexpr int TextFieldLength = TDesc::capacity; // 255
@@ -54,6 +56,7 @@ constexpr std::array<DayBoxPlace, 7> DayBoxes{{
 
 // The original filter "Program Files|*.COM;*.EXE;*.PIF;" matched names in any
 // case; Linux names are case-sensitive, so each letter takes both cases.
+const QString AllFilesFilter = QStringLiteral("All Files (*)");
 const QString ProgramFilter = QStringLiteral("Program Files (*.[Cc][Oo][Mm] *.[Ee][Xx][Ee] *.[Pp][Ii][Ff])");
 
 QLabel *label(QWidget *parent, const QString &text, int left, int top)
@@ -68,18 +71,13 @@ QLineEdit *textField(QWidget *parent, int maxLength)
 {
     auto *edit = new QLineEdit(parent);
     edit->setMaxLength(maxLength);
-    edit->setValidator(new TCp1252Validator(edit));
+    TCp1252Validator::attach(edit);
     return edit;
 }
 
 QSpinBox *spinEdit(QWidget *parent, int maximum)
 {
-    auto *spin = new QSpinBox(parent);
-    spin->setRange(0, maximum);
-    // An emptied field reads as the nearest bound, 0, not as the last value.
-    spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    spin->findChild<QLineEdit *>()->setMaxLength(2);
-    return spin;
+    return new TSpinEdit(maximum, parent);
 }
 
 QComboBox *dropDownList(QWidget *parent)
@@ -166,7 +164,8 @@ void TEventForm::createParameterGroups()
     txt_filename = place(textField(Group0, TextFieldLength), 84, 20, 209, 20);
     cmd_file = place(new QPushButton(buttonIcon(QStringLiteral("browse")), QString(), Group0), 300, 20, 49, 21);
     OpenDlg = new QFileDialog(this, QStringLiteral("Select File"));
-    OpenDlg->setNameFilter(ProgramFilter);
+    // Programs on Linux seldom end in .EXE: every file can be chosen too.
+    OpenDlg->setNameFilters({ProgramFilter, AllFilesFilter});
     OpenDlg->setFileMode(QFileDialog::ExistingFile);
     OpenDlg->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDlg->setOption(QFileDialog::HideNameFilterDetails);

@@ -355,6 +355,19 @@ TEST_F(Config, CloseTargetsListEveryLaunchAndChooseTheLastMatch)
     EXPECT_EQ(table.at(4)->FileName.toQString(), "") << "no target stores an empty one";
 }
 
+TEST_F(Config, AddOffersTheCloseTargetsWithNoneChosen)
+{
+    add(makeEvent("Clock", "01:00:00", TIME_SETTIME, CMD_LAUNCH));
+    open();
+    whenModal<TEventForm>([](TEventForm *f) {
+        EXPECT_EQ(f->cbo_closefile->count(), 1);
+        EXPECT_EQ(f->cbo_closefile->currentIndex(), -1) << "the operator chooses the target";
+        f->reject();
+    });
+    QTest::mouseClick(form->cmd_add, Qt::LeftButton);
+    EXPECT_EQ(table.count(), 1);
+}
+
 TEST_F(Config, EditFillsTheEditorAndKeepsTheEventInPlace)
 {
     addTimes({"06:00:00"});
@@ -515,7 +528,7 @@ TEST_F(Config, QuarnButtonBrowsesForTheHostProgram)
     auto chooseFile = [&refused](const QString &path, bool expectRefusal = false) {
         whenModal<QFileDialog>([path, expectRefusal, &refused](QFileDialog *d) {
             EXPECT_EQ(d->windowTitle(), "Please Choose QUARN.EXE");
-            EXPECT_EQ(d->nameFilters().size(), 1);
+            EXPECT_EQ(d->nameFilters(), QStringList({d->nameFilters().first(), "All Files (*)"}));
             EXPECT_TRUE(d->nameFilters().first().startsWith("Quarn Program ("));
             if (path.isEmpty())
                 return d->reject();

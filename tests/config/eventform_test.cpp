@@ -5,6 +5,8 @@
 #include "support/qtprinters.h"
 
 #include <QFileDialog>
+#include <QSpinBox>
+#include <QTest>
 
 #include <QGroupBox>
 #include <QRadioButton>
@@ -211,7 +213,8 @@ TEST_F(Editor, BrowseTakesTheChosenFileAndCancelKeepsTheName)
     typeInto(form.txt_filename, "old");
     whenModal<QFileDialog>([](QFileDialog *d) {
         EXPECT_EQ(d->windowTitle(), "Select File");
-        EXPECT_EQ(d->nameFilters().size(), 1);
+        EXPECT_EQ(d->nameFilters().size(), 2);
+        EXPECT_EQ(d->nameFilters().last(), "All Files (*)") << "Linux programs have no .EXE";
         d->reject();
     });
     QTest::mouseClick(form.cmd_file, Qt::LeftButton);
@@ -223,4 +226,20 @@ TEST_F(Editor, BrowseTakesTheChosenFileAndCancelKeepsTheName)
     });
     QTest::mouseClick(form.cmd_file, Qt::LeftButton);
     EXPECT_EQ(form.txt_filename->text(), chosen);
+}
+
+TEST(EventFormSpin, ANumberOutOfRangeIsBroughtToTheBoundOnLeaving)
+{
+    TEventForm form(nullptr);
+    form.show();
+    struct Case { QSpinBox *box; const char *typed; int expected; };
+    const Case cases[] = {{form.txt_hours, "99", 23}, {form.txt_mins, "75", 59}, {form.txt_secs, "7", 7}};
+    for (const Case &c : cases) {
+        c.box->setFocus();
+        c.box->selectAll();
+        QTest::keyClicks(c.box, c.typed);
+        form.txt_description->setFocus(); // leave the field
+        c.box->interpretText();
+        EXPECT_EQ(c.box->value(), c.expected) << c.typed;
+    }
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QSpinBox>
+
+// A spin edit as the original had: any number of up to two digits may be
+// typed, and one outside the range is brought to the nearest bound when the
+// field loses focus (a plain QSpinBox refuses the second digit of "99").
+class TSpinEdit : public QSpinBox
+{
+    Q_OBJECT
+
+public:
+    TSpinEdit(int maximum, QWidget *parent = nullptr);
+
+protected:
+    QValidator::State validate(QString &input, int &pos) const override;
+    void fixup(QString &input) const override;
+};
