@@ -5,25 +5,26 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
-namespace {
-constexpr int FixedRows = 1;
-}
-
 TStringGrid::TStringGrid(QWidget *parent)
     : QTableWidget(parent)
 {
-    horizontalHeader()->hide();
     verticalHeader()->hide();
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setShowGrid(true);
     setWordWrap(false);
+    // Whole rows, as the original scrolled; the view follows the thumb.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalScrollBar()->setTracking(true);
-    horizontalHeader()->setMinimumSectionSize(1);
     setColumnCount(5);
-    QTableWidget::setRowCount(5);
+    QTableWidget::setRowCount(4);
     setDefaultRowHeight(24);
     styleFixedRow();
     showCurrentRow();
@@ -41,31 +42,35 @@ void TStringGrid::setRowCount(int count)
     count = std::max(count, FixedRows + 1);
     if (count == rowCount())
         return;
-    QTableWidget::setRowCount(count);
+    QTableWidget::setRowCount(count - FixedRows);
     // The grid corrects a current row that fell off the end, if allowed to.
     if (m_row >= count)
         trySelect(m_col, count - 1);
-    styleFixedRow();
     showCurrentRow();
 }
 
 QTableWidgetItem *TStringGrid::itemAt(int col, int row)
 {
-    QTableWidgetItem *it = item(row, col);
+    if (row < FixedRows) {
+        QTableWidgetItem *header = horizontalHeaderItem(col);
+        if (!header) {
+            header = new QTableWidgetItem;
+            setHorizontalHeaderItem(col, header);
+        }
+        return header;
+    }
+    QTableWidgetItem *it = item(row - FixedRows, col);
     if (!it) {
         it = new QTableWidgetItem;
-        if (row < FixedRows)
-            it->setFlags(Qt::ItemIsEnabled);
-        else
-            it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        setItem(row, col, it);
+        it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        setItem(row - FixedRows, col, it);
     }
     return it;
 }
 
 QString TStringGrid::cells(int col, int row) const
 {
-    const QTableWidgetItem *it = item(row, col);
+    const QTableWidgetItem *it = row < FixedRows ? horizontalHeaderItem(col) : item(row - FixedRows, col);
     return it ? it->text() : QString();
 }
 
@@ -81,6 +86,15 @@ void TStringGrid::setDefaultRowHeight(int height)
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(height);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setFixedHeight(height);
+}
+
+QRect TStringGrid::cellRect(int col, int row) const
+{
+    if (row < FixedRows)
+        return QRect(horizontalHeader()->sectionViewportPosition(col), -horizontalHeader()->height(),
+                     columnWidth(col), horizontalHeader()->height());
+    return visualRect(model()->index(row - FixedRows, col));
 }
 
 void TStringGrid::setRow(int row)
@@ -111,7 +125,7 @@ void TStringGrid::showCurrentRow()
     if (m_row >= FixedRows && m_row < rowCount()) {
         for (int c = 0; c < columnCount(); ++c)
             itemAt(c, m_row);
-        const QModelIndex idx = model()->index(m_row, m_col);
+        const QModelIndex idx = model()->index(m_row - FixedRows, m_col);
         sel->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(idx);
     } else {
@@ -121,12 +135,8 @@ void TStringGrid::showCurrentRow()
 
 void TStringGrid::styleFixedRow()
 {
-    for (int c = 0; c < columnCount(); ++c) {
-        QTableWidgetItem *it = itemAt(c, 0);
-        it->setFlags(Qt::ItemIsEnabled);
-        it->setBackground(palette().button());
-        it->setForeground(palette().buttonText());
-    }
+    for (int c = 0; c < columnCount(); ++c)
+        itemAt(c, 0);
 }
 
 void TStringGrid::mousePressEvent(QMouseEvent *event)
@@ -134,7 +144,7 @@ void TStringGrid::mousePressEvent(QMouseEvent *event)
     setFocus(Qt::MouseFocusReason);
     const QModelIndex idx = indexAt(event->position().toPoint());
     if (idx.isValid())
-        trySelect(idx.column(), idx.row());
+        trySelect(idx.column(), idx.row() + FixedRows);
     event->accept();
 }
 
@@ -151,8 +161,7 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent *event)
 
 void TStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    const QModelIndex idx = indexAt(event->position().toPoint());
-    if (idx.isValid() && idx.row() >= FixedRows)
+    if (indexAt(event->position().toPoint()).isValid())
         emit cellDoubleClicked();
     event->accept();
 }

@@ -4,8 +4,9 @@
 #include <functional>
 
 // A string grid in the manner of the original window library: cells addressed
-// as (column, row), row 0 the fixed header row, and a current row of its own
-// that moves only when the select-cell hook allows it. Every move goes through
+// as (column, row), row 0 the fixed header row (Qt's horizontal header, so it
+// stays in view while the rows scroll), and a current row of its own that
+// moves only when the select-cell hook allows it. Every move goes through
 // the hook: a click, an arrow key, setRow() from code, and the grid's own
 // correction when the row count shrinks below the current row.
 class TStringGrid : public QTableWidget
@@ -21,6 +22,8 @@ public:
 
     int colCount() const { return columnCount(); }
     void setColCount(int count);
+    // Rows counted with the fixed row, as the grid's users count them.
+    int rowCount() const { return QTableWidget::rowCount() + FixedRows; }
     void setRowCount(int count);
 
     QString cells(int col, int row) const;
@@ -33,6 +36,11 @@ public:
 
     void setColWidths(int col, int width) { setColumnWidth(col, width); }
     void setDefaultRowHeight(int height);
+
+    // Where a cell is drawn, in the viewport (row 0: in the header).
+    QRect cellRect(int col, int row) const;
+
+    static constexpr int FixedRows = 1;
 
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }

@@ -282,7 +282,7 @@ TEST_F(MainFormTest, TheOperatorCannotMoveTheRow)
     writeEvents({ev("a", "08:00:00", {2}), ev("b", "09:00:00", {2}), ev("c", "10:00:00", {2})});
     start(on(Mon, 7, 0, 0));
     TStringGrid *grid = form->EventGrid;
-    const QPoint row3 = grid->visualRect(grid->model()->index(3, 0)).center();
+    const QPoint row3 = grid->cellRect(0, 3).center();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row3);
     QTest::keyClick(grid, Qt::Key_Down);
     QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);

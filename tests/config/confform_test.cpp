@@ -82,7 +82,7 @@ struct Config : ::testing::Test
     {
         TStringGrid *grid = form->EventGrid;
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                          grid->visualRect(grid->model()->index(row, 0)).center());
+                          grid->cellRect(0, row).center());
         ASSERT_EQ(grid->row(), row);
     }
 

@@ -1,5 +1,8 @@
 #include "controls/stringgrid.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -20,7 +23,7 @@ struct Grid
         });
         grid.show();
     }
-    QPoint cellCentre(int col, int row) { return grid.visualRect(grid.model()->index(row, col)).center(); }
+    QPoint cellCentre(int col, int row) { return grid.cellRect(col, row).center(); }
 
     TStringGrid grid;
     bool refuse = false;
@@ -54,7 +57,7 @@ TEST(StringGrid, ClicksAndKeysMoveOnlyWhenTheHookAllows)
     QTest::keyClick(&g.grid, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(g.grid.row(), 2);
     EXPECT_EQ(g.asked, (std::vector<int>{4, 3, 4}));
-    EXPECT_EQ(g.grid.currentRow(), 2) << "the highlight stays on the current row";
+    EXPECT_EQ(g.grid.currentRow(), 2 - TStringGrid::FixedRows) << "the highlight stays on the current row";
 }
 
 TEST(StringGrid, RefusedCorrectionLeavesTheRowBelowTheEnd)
@@ -68,4 +71,18 @@ TEST(StringGrid, RefusedCorrectionLeavesTheRowBelowTheEnd)
     g.grid.setRowCount(5);
     g.grid.setRowCount(3);
     EXPECT_EQ(g.grid.row(), 2) << "an allowed correction moves to the last row";
+}
+
+TEST(StringGrid, TheFixedRowStaysInViewWhileTheRowsScroll)
+{
+    Grid g;
+    g.grid.setRowCount(30);
+    g.grid.setCells(1, 0, "Time");
+    g.grid.setCells(1, 29, "last");
+    g.grid.setRow(29);
+    QApplication::processEvents();
+    EXPECT_EQ(g.grid.cells(1, 0), "Time");
+    EXPECT_TRUE(g.grid.horizontalHeader()->isVisible());
+    EXPECT_GT(g.grid.verticalScrollBar()->value(), 0) << "scrolled to the last row";
+    EXPECT_EQ(g.grid.verticalScrollMode(), QAbstractItemView::ScrollPerItem) << "whole rows";
 }
