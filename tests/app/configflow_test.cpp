@@ -56,8 +56,6 @@ class ConfigFlowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qputenv("QMLAUNCH_NO_ERROR_BOX", "1");
-        platform::setDesktop(std::make_unique<testsupport::FakeDesktop>());
         Clock::setFixed(Monday10);
         QFile f(dataPath);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -67,8 +65,6 @@ protected:
     {
         form.reset();
         DataFile::setWriteFaultHook(nullptr);
-        platform::setDesktop(nullptr);
-        Clock::useSystem();
     }
 
     // What the dialog does when it shows: the test's action, then OK or Cancel.
@@ -102,6 +98,7 @@ protected:
     }
 
     testsupport::TempDir dir;
+    InstalledDesktop<testsupport::FakeDesktop> desktop;
     QString dataPath = dir.file("qmlaunch.dat");
     QString iniPath = dir.file("QmLaunch.ini");
     QByteArray original = fixtures::record(ev("two days", "08:00:00", {2, 4})) + fixtures::record(ev("later", "12:00:00", {2}));

@@ -140,16 +140,10 @@ protected:
         m_oldTz = qgetenv("TZ");
         qputenv("TZ", "SIM0SDT,J60/2,J70/3");
         tzset();
-        qputenv("QMLAUNCH_NO_ERROR_BOX", "1");
-        auto fake = std::make_unique<RecordingDesktop>();
-        desktop = fake.get();
-        platform::setDesktop(std::move(fake));
     }
     void TearDown() override
     {
         form.reset();
-        platform::setDesktop(nullptr);
-        Clock::useSystem();
         if (m_oldTz.isEmpty())
             qunsetenv("TZ");
         else
@@ -182,7 +176,7 @@ protected:
     }
 
     testsupport::TempDir dir;
-    RecordingDesktop *desktop = nullptr;
+    InstalledDesktop<RecordingDesktop> desktop;
     std::unique_ptr<TMainForm> form;
     QByteArray m_oldTz;
 };
@@ -262,7 +256,7 @@ namespace {
 
 // Half-second ticks through one night of Europe/Berlin.
 QStringList runNight(const QDate &saturday, const std::vector<RecordSpec> &events, testsupport::TempDir &dir,
-                     RecordingDesktop *desktop, std::unique_ptr<TMainForm> &form)
+                     const InstalledDesktop<RecordingDesktop> &desktop, std::unique_ptr<TMainForm> &form)
 {
     QFile f(dir.file("qmlaunch.dat"));
     f.open(QIODevice::WriteOnly);

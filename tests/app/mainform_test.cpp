@@ -59,19 +59,6 @@ void countWarnings(QtMsgType type, const QMessageLogContext &, const QString &ms
 class MainFormTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        qputenv("QMLAUNCH_NO_ERROR_BOX", "1");
-        auto fake = std::make_unique<FakeDesktop>();
-        desktop = fake.get();
-        platform::setDesktop(std::move(fake));
-    }
-    void TearDown() override
-    {
-        form.reset();
-        platform::setDesktop(nullptr);
-        Clock::useSystem();
-    }
 
     void writeEvents(const std::vector<RecordSpec> &events)
     {
@@ -111,7 +98,7 @@ protected:
     }
 
     testsupport::TempDir dir;
-    FakeDesktop *desktop = nullptr;
+    InstalledDesktop<FakeDesktop> desktop;
     std::unique_ptr<TMainForm> form;
 };
 
