@@ -27,7 +27,7 @@ QString executableDir()
 QString settingsDir()
 {
     const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
-    // The base directory spec says a relative value is to be ignored.
+    // XDG base directories: a relative value is to be ignored.
     if (!xdg.isEmpty() && QDir::isAbsolutePath(QString::fromLocal8Bit(xdg)))
         return withSlash(QString::fromLocal8Bit(xdg));
     return withSlash(QDir::homePath() + QStringLiteral("/.config"));
