@@ -4,10 +4,14 @@
 
 const QString ApplicationTitle = QStringLiteral("Kestrion Media Quillmoor Launcher v0.95");
 
+bool messageBoxesShown()
+{
+    return !qEnvironmentVariableIsSet("QMLAUNCH_NO_ERROR_BOX");
+}
+
 void ShowException(const std::exception &error)
 {
-    // Tests and unattended runs without a screen log instead of blocking.
-    if (qEnvironmentVariableIsSet("QMLAUNCH_NO_ERROR_BOX")) {
+    if (!messageBoxesShown()) {
         qWarning("QmLaunch error: %s", error.what());
         return;
     }

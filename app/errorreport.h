@@ -11,6 +11,10 @@ extern const QString ApplicationTitle; // "Kestrion Media Quillmoor Launcher v0.
 // handler becomes a message box with its text, and the program goes on.
 void ShowException(const std::exception &error);
 
+// False when message boxes are to be log lines instead (QMLAUNCH_NO_ERROR_BOX:
+// tests, and unattended runs without anyone to answer them).
+bool messageBoxesShown();
+
 // Runs a handler body; an exception escaping it is reported, never passed to Qt.
 void guarded(const std::function<void()> &body);
 

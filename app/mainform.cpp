@@ -462,7 +462,7 @@ void TMainForm::reportDamagedTime(int position, const TEvent &event)
 void TMainForm::showNotice(const QString &text)
 {
     qWarning("%s", qPrintable(text));
-    if (qEnvironmentVariableIsSet("QMLAUNCH_NO_ERROR_BOX"))
+    if (!messageBoxesShown())
         return;
     // Not modal: the schedule keeps ticking while the message is up.
     auto *box = new QMessageBox(QMessageBox::Warning, ApplicationTitle, text, QMessageBox::Ok, this);

@@ -158,9 +158,9 @@ struct X11Windows::Connection
 
     pid_t xresPid(xcb_window_t window)
     {
-        xcb_res_client_id_spec_t spec {window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        xcb_res_client_id_spec_t wanted {window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         Reply reply(xcb_res_query_client_ids_reply(
-            connection, xcb_res_query_client_ids(connection, 1, &spec), nullptr));
+            connection, xcb_res_query_client_ids(connection, 1, &wanted), nullptr));
         if (!reply)
             return 0;
         for (auto it = xcb_res_query_client_ids_ids_iterator(reply.data); it.rem;

@@ -185,12 +185,7 @@ protected:
 
 TEST_F(LongRun, SixteenDaysRunEveryDueEventExactlyOnce)
 {
-    {
-        QFile f(dir.file("qmlaunch.dat"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        for (const RecordSpec &e : schedule())
-            f.write(fixtures::record(e));
-    }
+    ASSERT_TRUE(fixtures::writeDataFile(dir.file("qmlaunch.dat"), schedule()));
     qint64 now = msAt(2, 25, 0, 0, 0);
     Clock::setFixed(QDateTime::fromMSecsSinceEpoch(now));
     form = std::make_unique<TMainForm>(testFormOptions(dir));
@@ -258,11 +253,7 @@ namespace {
 QStringList runNight(const QDate &saturday, const std::vector<RecordSpec> &events, testsupport::TempDir &dir,
                      const InstalledDesktop<RecordingDesktop> &desktop, std::unique_ptr<TMainForm> &form)
 {
-    QFile f(dir.file("qmlaunch.dat"));
-    f.open(QIODevice::WriteOnly);
-    for (const RecordSpec &e : events)
-        f.write(fixtures::record(e));
-    f.close();
+    fixtures::writeDataFile(dir.file("qmlaunch.dat"), events);
     qint64 now = QDateTime(saturday, QTime(22, 0, 0)).toMSecsSinceEpoch();
     const qint64 end = QDateTime(saturday.addDays(1), QTime(6, 0, 0)).toMSecsSinceEpoch();
     Clock::setFixed(QDateTime::fromMSecsSinceEpoch(now));

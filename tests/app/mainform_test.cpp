@@ -62,10 +62,7 @@ protected:
 
     void writeEvents(const std::vector<RecordSpec> &events)
     {
-        QFile f(dir.file("qmlaunch.dat"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        for (const RecordSpec &e : events)
-            f.write(fixtures::record(e));
+        ASSERT_TRUE(fixtures::writeDataFile(dir.file("qmlaunch.dat"), events));
     }
 
     void start(const QDateTime &now, QStringList args = {})

@@ -7,7 +7,6 @@ reboot, logind refuses, and the schedule goes on to its exit event.
 usage: dbus_e2e.py QMLAUNCH SAMPLE_SCHEDULE_SCRIPT
 """
 import datetime
-import importlib.util
 import os
 import shutil
 import subprocess
@@ -15,14 +14,9 @@ import sys
 import tempfile
 import time
 
+from e2e_common import load_writer
+
 PYTHON = "/usr/bin/python3"  # the system's, which has dbusmock
-
-
-def load_writer(path):
-    spec = importlib.util.spec_from_file_location("sample_schedule", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
 
 
 def bus_call(address, dest, path, method, *args):

@@ -6,7 +6,6 @@ closes it by its description, and the launcher ends on an exit event.
 usage: schedule_e2e.py QMLAUNCH TESTPROG SAMPLE_SCHEDULE_SCRIPT
 """
 import datetime
-import importlib.util
 import os
 import shutil
 import subprocess
@@ -14,12 +13,7 @@ import sys
 import tempfile
 import time
 
-
-def load_writer(path):
-    spec = importlib.util.spec_from_file_location("sample_schedule", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+from e2e_common import load_writer
 
 
 def main():

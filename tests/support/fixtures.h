@@ -4,8 +4,11 @@
 // code under test.
 
 #include <QByteArray>
+#include <QFile>
+#include <QString>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fixtures {
 
@@ -53,6 +56,17 @@ inline QByteArray record(const RecordSpec &s, char filler = '\0')
     putInt16(rec, 1045, s.view);
     rec[1047] = char(s.wait);
     return rec;
+}
+
+// Writes a data file of these records; false when it cannot be written.
+inline bool writeDataFile(const QString &path, const std::vector<RecordSpec> &records)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    for (const RecordSpec &r : records)
+        f.write(record(r));
+    return f.flush();
 }
 
 inline RecordSpec forced(RecordSpec s)
