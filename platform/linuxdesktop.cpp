@@ -62,6 +62,9 @@ uint16_t LinuxDesktop::shellExecute(const QString &file, const QString &params, 
 {
     if (m_instances->isFull())
         return ErrorOutOfMemory;
+    // Watching the screen before the program starts, so that its first
+    // window cannot map unseen.
+    windows();
     const LaunchTarget target = LaunchTarget::resolve(file, dir);
     switch (target.kind) {
     case LaunchTarget::Kind::Program:
@@ -110,7 +113,6 @@ uint16_t LinuxDesktop::track(pid_t leader, int16_t showCmd)
 {
     const uint16_t instance = m_instances->adopt(leader);
     // The leader of a session of its own: its pid is the session id.
-    windows();
     m_viewSetter->watch(instance, leader, showCmd);
     return instance;
 }

@@ -93,9 +93,10 @@ struct X11Windows::Connection
         wmClientLeader = internAtom(connection, "WM_CLIENT_LEADER");
         hasXRes = queryXRes();
 
+        // Waited for, so that every window mapped from now on is seen.
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(connection);
+        std::free(xcb_request_check(
+            connection, xcb_change_window_attributes_checked(connection, root, XCB_CW_EVENT_MASK, &mask)));
         return ewmhReady;
     }
 
