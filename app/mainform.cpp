@@ -384,10 +384,12 @@ void TMainForm::cmd_skipClick()
 {
     m_waitingFor = 0;
     EventGrid->setTag(1);
-    if (EventGrid->rowCount() - 1 > EventGrid->row())
+    if (EventGrid->rowCount() - 1 > EventGrid->row()) {
         EventGrid->setRow(EventGrid->row() + 1);
-    else
+    } else {
         EventGrid->setRow(1);
+        m_roundStartWall = moments::wallClock(platform::Clock::now());
+    }
     EventGrid->setTag(0);
     NextEventUpdate();
 }
@@ -528,14 +530,15 @@ bool TMainForm::alreadyRunFor(const QDateTime &dueWall) const
 
 bool TMainForm::forcedCatchUpDue(const QDateTime &now) const
 {
-    // Past its moment on the week's circle, and that moment after start-up
-    // and not before the last event that ran.
+    // Past its moment on the week's circle, that moment after start-up and
+    // after the pointer last came round to the first row: once round, the
+    // rows' moments of today have all been passed once already.
     if (moments::weekDiff(moments::momentOf(now), NextEvent) <= 0)
         return false;
     const QDateTime due = dueWallClock(now);
     if (due <= m_startWall)
         return false;
-    if (m_lastProcessedWall.isValid() && due < m_lastProcessedWall)
+    if (m_roundStartWall.isValid() && due <= m_roundStartWall)
         return false;
     return !alreadyRunFor(due);
 }
@@ -596,8 +599,6 @@ void TMainForm::ProcessEvent(const QDateTime &now)
     // Remember what ran, and when it was due, before anything can fail.
     const QDateTime due = dueWallClock(now);
     m_ranFor[runKey()] = due;
-    m_lastProcessedWall = due;
-    LastEvent = NextEvent;
 
     switch (E.Action) {
     case CMD_LAUNCH:

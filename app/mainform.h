@@ -125,10 +125,11 @@ private:
     std::array<int32_t, MAX_EVENTS + 1> GridOrder{};
     int16_t TodaysNum = 0;
 
-    // The wall-clock second of start-up and of the last processed event: a
-    // forced event is caught up only when its moment lies after both.
+    // The wall-clock second of start-up, and of the last time the pointer went
+    // from the last row back to the first: a forced event is caught up only
+    // when its moment lies after both.
     QDateTime m_startWall;
-    QDateTime m_lastProcessedWall;
+    QDateTime m_roundStartWall;
     // An event (runKey) -> the wall-clock second it last ran for, so a repeated
     // hour, a wrap of the pointer or a reload never runs one event twice.
     std::map<QByteArray, QDateTime> m_ranFor;

@@ -84,9 +84,14 @@ void TStringGrid::setCells(int col, int row, const QString &text)
 void TStringGrid::setDefaultRowHeight(int height)
 {
     verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height + GridLineWidth);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setFixedHeight(height);
+    horizontalHeader()->setFixedHeight(height + GridLineWidth);
+}
+
+int TStringGrid::defaultRowHeight() const
+{
+    return verticalHeader()->defaultSectionSize() - GridLineWidth;
 }
 
 QRect TStringGrid::cellRect(int col, int row) const

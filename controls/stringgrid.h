@@ -34,13 +34,18 @@ public:
     void setRow(int row);
     int col() const { return m_col; }
 
-    void setColWidths(int col, int width) { setColumnWidth(col, width); }
+    // Widths and heights count without the grid line, which comes on top of
+    // them as in the original grid: a row of height 17 takes 18 pixels.
+    void setColWidths(int col, int width) { setColumnWidth(col, width + GridLineWidth); }
+    int colWidths(int col) const { return columnWidth(col) - GridLineWidth; }
     void setDefaultRowHeight(int height);
+    int defaultRowHeight() const;
 
     // Where a cell is drawn, in the viewport (row 0: in the header).
     QRect cellRect(int col, int row) const;
 
     static constexpr int FixedRows = 1;
+    static constexpr int GridLineWidth = 1;
 
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }

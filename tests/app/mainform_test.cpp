@@ -173,6 +173,29 @@ TEST_F(MainFormTest, AForcedEventIsCaughtUpOnceAndOnlyAfterStartUp)
     EXPECT_EQ(launched().size(), 1);
 }
 
+TEST_F(MainFormTest, AForcedRowWhoseMomentPassedBeforeTheRowAboveRanIsCaughtUpAfterIt)
+{
+    // The wait ends at 10:30, after the forced row's 10:15: it runs next.
+    writeEvents({waitFor(ev("wait", "00:30:00", {2})), forced(ev("forced", "10:15:00", {2})),
+                 ev("later", "11:00:00", {2})});
+    start(on(Mon, 10, 0, 0));
+    tickThrough(on(Mon, 10, 29, 59), on(Mon, 10, 30, 1));
+    EXPECT_EQ(launched(), (QStringList{"wait", "forced"}));
+    EXPECT_EQ(nextCaption(), "11:00:00");
+}
+
+TEST_F(MainFormTest, AfterThePointerComesRoundASkippedForcedRowStaysPassed)
+{
+    writeEvents({forced(ev("forced", "08:00:00", {2})), ev("b", "09:00:00", {2})});
+    start(on(Mon, 7, 0, 0));
+    tickAt(on(Mon, 7, 30, 0));
+    form->cmd_skipClick(); // the operator passes over the forced row
+    tickAt(on(Mon, 9, 0, 0));
+    EXPECT_EQ(launched(), QStringList{"b"});
+    tickThrough(on(Mon, 9, 0, 1), on(Mon, 9, 0, 5)); // back on row 1, its moment long past
+    EXPECT_EQ(launched(), QStringList{"b"});
+}
+
 TEST_F(MainFormTest, AForcedEventBeforeStartUpNeverRuns)
 {
     writeEvents({forced(ev("forced", "08:00:00", {2}))});

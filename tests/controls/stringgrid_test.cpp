@@ -42,6 +42,18 @@ TEST(StringGrid, StartsOnRowOneWithTheHeaderFixed)
     EXPECT_EQ(g.grid.row(), 1) << "the fixed row is never current";
 }
 
+TEST(StringGrid, TheGridLineComesOnTopOfRowHeightsAndColumnWidths)
+{
+    Grid g;
+    g.grid.setColWidths(0, 80);
+    g.grid.setColWidths(1, 15);
+    EXPECT_EQ(g.grid.colWidths(0), 80);
+    EXPECT_EQ(g.grid.defaultRowHeight(), 17);
+    EXPECT_EQ(g.grid.cellRect(1, 1).left() - g.grid.cellRect(0, 1).left(), 81);
+    EXPECT_EQ(g.grid.cellRect(0, 2).top() - g.grid.cellRect(0, 1).top(), 18);
+    EXPECT_EQ(g.grid.cellRect(0, 1).top() - g.grid.cellRect(0, 0).top(), 18) << "the fixed row too";
+}
+
 TEST(StringGrid, ClicksAndKeysMoveOnlyWhenTheHookAllows)
 {
     Grid g;
