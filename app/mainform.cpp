@@ -132,6 +132,8 @@ void TMainForm::buildControls()
 {
     using Bevel = TBevelPanel::Bevel;
     setWindowTitle(MainFormCaption);
+    // What the original showed for the minimised program: the application's title.
+    setWindowIconText(ApplicationTitle);
     setFixedSize(478, 331);
     setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11, true));
 
@@ -200,7 +202,10 @@ void TMainForm::buildControls()
     Credits = new TPolyCredits(Panel5);
     Credits->setGeometry(4, 4, 453, 53);
     Credits->setCursor(Qt::IBeamCursor);
+    // The strip carries its hint, but neither the window nor its controls
+    // show hints.
     Credits->setToolTip(QStringLiteral("Good eh?"));
+    Credits->installEventFilter(this);
     Credits->setNumberPolygons(3);
     Credits->setBackground(platform::colors::clBlack);
     QFont system = pixelFont(QStringLiteral("System"), 13, false);
@@ -281,6 +286,13 @@ void TMainForm::showEvent(QShowEvent *event)
         m_shown = true;
         guarded([this] { FormShow(); });
     }
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip)
+        return true; // hint display is off in this window
+    return QWidget::eventFilter(watched, event);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

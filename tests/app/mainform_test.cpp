@@ -5,6 +5,7 @@
 #include "controls/stringgrid.h"
 #include "controls/bevelpanel.h"
 #include "controls/ledclock.h"
+#include "controls/polycredits.h"
 #include "platform/clock.h"
 #include "platform/colors.h"
 #include "platform/random.h"
@@ -16,7 +17,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using fixtures::RecordSpec;
@@ -120,6 +123,17 @@ TEST_F(MainFormTest, EventsButNoneTodayRunWithNoEventShown)
     EXPECT_EQ(form->mode(), MODE_RUN);
     EXPECT_EQ(nextCaption(), "**:**:**");
     EXPECT_EQ(form->NextEventTime->litColor(), platform::colors::clLime);
+}
+
+TEST_F(MainFormTest, TheStripKeepsItsHintButShowsNone)
+{
+    start(on(Mon, 7, 0, 0));
+    EXPECT_EQ(form->Credits->toolTip(), "Good eh?");
+    const QPoint inside = form->Credits->rect().center();
+    QHelpEvent help(QEvent::ToolTip, inside, form->Credits->mapToGlobal(inside));
+    QApplication::sendEvent(form->Credits, &help);
+    EXPECT_FALSE(QToolTip::isVisible());
+    EXPECT_EQ(form->windowIconText(), "Kestrion Media Quillmoor Launcher v0.95");
 }
 
 TEST_F(MainFormTest, ListsTodaysEventsInTableOrderWithTheirMarks)
