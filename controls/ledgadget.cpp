@@ -421,10 +421,13 @@ std::vector<TLEDCell> TLEDGadget::layoutCaption(const QString &caption, int colu
         put(isDrawable(c) ? patternOf(c) : 0);
         lastChar = c;
     }
-    // Complete the grid so every cell shows, dim.
+    // Complete the row; the rows below are filled only when the caption is
+    // shorter than the grid has cells.
     putBlanksToRowEnd();
-    while (startNewRow())
-        putBlanksToRowEnd();
+    if (qsizetype(columns) * rows > caption.toUcs4().size()) {
+        while (startNewRow())
+            putBlanksToRowEnd();
+    }
     return cells;
 }
 

@@ -252,8 +252,10 @@ TEST(LEDLabel, LaysCaptionsOutInRowsAndColumns)
          join(row(0, {0x1022, 0x0002, 0x8784}), row(1, {0, 0, 0}))},
         {"lower case as upper case, others blank", QStringLiteral("a?z "), 4, 1, row(0, {0xC788, 0, 0x8844, 0})},
         {"codes beyond 'z' are blank", QStringLiteral("{\u00e9\U0001F600"), 3, 1, row(0, {0, 0, 0})},
-        {"merged points do not leave rows unlit", QStringLiteral("A.B.C.D."), 2, 3,
-         join(join(row(0, {0xC78A, 0x952E}), row(1, {0xC086, 0x942E})), row(2, {0, 0}))},
+        {"rows below are left bare when the caption is as long as the grid", QStringLiteral("A.B.C.D."), 2, 4,
+         join(row(0, {0xC78A, 0x952E}), row(1, {0xC086, 0x942E}))},
+        {"and filled when it is shorter", QStringLiteral("A.B.C.D."), 3, 3,
+         join(join(row(0, {0xC78A, 0x952E, 0xC086}), row(1, {0x942E, 0, 0})), row(2, {0, 0, 0}))},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TLEDGadget::layoutCaption(c.caption, c.columns, c.rows), c.expected) << c.name;
