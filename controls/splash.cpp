@@ -87,9 +87,11 @@ bool TSplash::eventFilter(QObject *watched, QEvent *event)
     if (watched == Image1) {
         if (event->type() == QEvent::MouseButtonPress)
             return true;
-        if (event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-            FormClick();
+        if (event->type() == QEvent::MouseButtonRelease) {
+            // A click is a release over the picture, as everywhere else.
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton && Image1->rect().contains(mouse->position().toPoint()))
+                FormClick();
             return true;
         }
     }

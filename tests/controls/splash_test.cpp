@@ -78,6 +78,19 @@ TEST(Splash, AClickAnywhereClosesIt)
     }
 }
 
+TEST(Splash, AReleaseAwayFromThePictureIsNoClick)
+{
+    TSplash splash;
+    bool stillShown = false;
+    EXPECT_TRUE(runModal(splash, [&] {
+        QTest::mousePress(splash.Image1, Qt::LeftButton, {}, QPoint(80, 100));
+        QTest::mouseRelease(splash.Image1, Qt::LeftButton, {}, QPoint(-20, 100));
+        stillShown = splash.isVisible();
+        splash.Timer1Timer();
+    }));
+    EXPECT_TRUE(stillShown);
+}
+
 TEST(Splash, ItsTimerClosesIt)
 {
     TSplash fired;
