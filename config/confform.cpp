@@ -7,6 +7,7 @@
 #include "controls/smiley.h"
 #include "controls/stringgrid.h"
 #include "cp1252validator.h"
+#include "store/settingsfile.h"
 #include "eventform.h"
 #include "radiogroup.h"
 
@@ -211,7 +212,7 @@ void TConfForm::setTabOrder()
 
 void TConfForm::connectHandlers()
 {
-    connect(cmd_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cmd_ok, &QPushButton::clicked, this, [this] { OKButtonClick(); });
     connect(cmd_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(QuarnButton, &QPushButton::clicked, this, [this] { QuarnButtonClick(); });
     connect(cmd_add, &QPushButton::clicked, this, [this] { cmd_addClick(); });
@@ -398,6 +399,22 @@ void TConfForm::cmd_downClick()
     DisplayEvents();
     EventGrid->setRow(r + 1);
     enableMoveButtons(EventGrid->row());
+}
+
+// The path goes into the settings file as it stands; one that cannot is
+// refused here rather than changed there.
+void TConfForm::OKButtonClick()
+{
+    if (!SettingsFile::canStorePath(txt_quarnpath->text())) {
+        QMessageBox::critical(this, QStringLiteral("Error"),
+                              QStringLiteral("The Quarn path cannot be stored: it may hold at most %1 characters "
+                                             "of the Western European set, on one line. Correct it, or clear it.")
+                                  .arg(txt_quarnpath->maxLength()));
+        TabbedNotebook1->setCurrentWidget(txt_quarnpath->parentWidget());
+        txt_quarnpath->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    accept();
 }
 
 void TConfForm::QuarnButtonClick()

@@ -58,6 +58,7 @@ public:
 
     // Handlers.
     void QuarnButtonClick();
+    void OKButtonClick();
     void FormCreate();
     void cmd_addClick();
     void cmd_editClick();

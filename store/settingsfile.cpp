@@ -12,6 +12,7 @@
 
 #include "store/profile.h"
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -53,10 +54,14 @@ std::optional<long> profileInt(const std::optional<QByteArray> &text)
     bool negative = false;
     if (s[i] == '+' || s[i] == '-')
         negative = s[i++] == '-';
+    // A number too long for the value stays at the largest: still not 0.
+    constexpr long Largest = std::numeric_limits<long>::max();
     long value = 0;
     size_t digits = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits)
-        value = value * 10 + (s[i] - '0');
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits) {
+        const int digit = s[i] - '0';
+        value = value > (Largest - digit) / 10 ? Largest : value * 10 + digit;
+    }
     if (digits == 0)
         return std::nullopt;
     return negative ? -value : value;
@@ -96,12 +101,22 @@ void SettingsFile::apply(const Profile &ini)
         QuarnPath = platform::fromCp1252(quarn->left(MaxPathText));
 }
 
+bool SettingsFile::canStorePath(const QString &quarnPath)
+{
+    return quarnPath.size() <= MaxPathText && platform::canEncodeCp1252(quarnPath)
+        && !quarnPath.contains(QLatin1Char('\n')) && !quarnPath.contains(QLatin1Char('\r'));
+}
+
 void SettingsFile::write(const QString &path, bool holdConfig, const QString &quarnPath)
 {
+    // A line break would end the value and start a line of its own.
+    if (!canStorePath(quarnPath))
+        throw EInOutError(path, QStringLiteral("write the settings file"),
+                          QStringLiteral("the Quarn path \"%1\" cannot be stored in it").arg(quarnPath));
     Profile ini;
     loadInto(ini, path);
     ini.setValue(OptionsSection, HoldConfigKey, holdConfig ? "1" : "0");
-    ini.setValue(QuillmoorSection, QuarnPathKey, platform::toCp1252Lossy(quarnPath).left(MaxPathText));
+    ini.setValue(QuillmoorSection, QuarnPathKey, platform::toCp1252Lossy(quarnPath));
     const QByteArray out = ini.serialise();
 
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -26,8 +26,13 @@ public:
     // The same from the file's text.
     static void loadFromText(const QByteArray &text);
 
+    // Whether a path can be stored as the QuarnPath value as it is: within its
+    // length, in the file's 8-bit character set, and on one line.
+    static bool canStorePath(const QString &quarnPath);
+
     // Writes "Options"/"HoldConfig" as "1" or "0", then "Quillmoor"/"QuarnPath".
-    // Throws EInOutError when the file cannot be read or replaced.
+    // Throws EInOutError when the file cannot be read or replaced, or when the
+    // path cannot be stored; the file is then left as it was.
     static void write(const QString &path, bool holdConfig, const QString &quarnPath);
 
 private:

@@ -165,6 +165,27 @@ TEST_F(Config, OpensOnOptionsAndHandsBackTheTwoSettings)
     }
 }
 
+TEST_F(Config, OkRefusesAQuarnPathTheSettingsCannotHold)
+{
+    // The default, the launcher's own folder, may hold what the file cannot.
+    QuarnPath = QString::fromUtf8("/home/\u0437\u043e\u044f/qmlaunch/");
+    TConfForm dialog(nullptr, table);
+    Message seen;
+    whenModal<TConfForm>([&](TConfForm *d) {
+        answerMessage(seen);
+        QTest::mouseClick(d->cmd_ok, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible()) << "still open after the refusal";
+        EXPECT_EQ(d->TabbedNotebook1->currentIndex(), 0) << "on the page with the path";
+        typeInto(d->txt_quarnpath, "/srv/quarn");
+        QTest::mouseClick(d->cmd_ok, Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_TRUE(seen.text.startsWith("The Quarn path cannot be stored")) << qPrintable(seen.text);
+    EXPECT_EQ(dialog.quarnPathText(), "/srv/quarn");
+}
+
 TEST_F(Config, TheGridShowsKindTimeDaysAndDescription)
 {
     add(makeEvent("Backup", "08:00:00", TIME_SETTIME, CMD_LAUNCH, {Sun, Wed, Sat}));

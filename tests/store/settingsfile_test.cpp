@@ -1,5 +1,6 @@
 #include "support/tempdir.h"
 #include "store/globals.h"
+#include "store/ioerror.h"
 #include "store/settingsfile.h"
 
 #include <QFile>
@@ -41,7 +42,8 @@ TEST_F(SettingsFileTest, NoFileGivesTheDefaults)
 TEST_F(SettingsFileTest, HoldConfigValues)
 {
     struct Case { const char *value; uint8_t expected; };
-    const Case cases[] = {{"1", 1}, {"2", 1}, {"0", 0}, {"abc", 0}, {"", 0}, {"-1", 1}, {"7x", 1}};
+    const Case cases[] = {{"1", 1}, {"2", 1}, {"0", 0}, {"abc", 0}, {"", 0}, {"-1", 1}, {"7x", 1},
+                          {"18446744073709551616", 1}, {"000000000000000000000000", 0}};
     for (const Case &c : cases) {
         write(QByteArray("[Options]\nHoldConfig=") + c.value + "\n");
         SettingsFile::load(path);
@@ -77,4 +79,18 @@ TEST_F(SettingsFileTest, WritesZeroForNotSetAndKeepsEightBitText)
     EXPECT_NE(contents().indexOf("/home/zo\xEB/quarn"), -1) << "stored in Windows-1252";
     SettingsFile::load(path);
     EXPECT_EQ(QuarnPath, QString::fromUtf8("/home/zoë/quarn"));
+}
+
+TEST_F(SettingsFileTest, APathThatCannotBeStoredAsItIsLeavesTheFileAlone)
+{
+    write("[Options]\nHoldConfig=0\n[Quillmoor]\nQuarnPath=/old\n");
+    const QString cases[] = {"/a\nb=c", "/a\rb", QString::fromUtf8("/home/\u0437\u043e\u044f"),
+                             QString(256, QLatin1Char('x'))};
+    for (const QString &quarn : cases) {
+        EXPECT_FALSE(SettingsFile::canStorePath(quarn)) << qPrintable(quarn.left(20));
+        EXPECT_THROW(SettingsFile::write(path, true, quarn), EInOutError);
+        EXPECT_EQ(contents(), "[Options]\nHoldConfig=0\n[Quillmoor]\nQuarnPath=/old\n");
+    }
+    EXPECT_TRUE(SettingsFile::canStorePath(QString(255, QLatin1Char('x'))));
+    EXPECT_TRUE(SettingsFile::canStorePath(QString()));
 }
