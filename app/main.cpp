@@ -3,6 +3,7 @@
 #include "app/errorreport.h"
 #include "app/fonts.h"
 #include "app/mainform.h"
+#include "controls/classicstyle.h"
 #include "platform/paths.h"
 #include "store/datafile.h"
 #include "store/settingsfile.h"
@@ -48,6 +49,7 @@ int main(int argc, char *argv[])
     }
 
     TApplication app(argc, argv);
+    app.setStyle(new TClassicStyle); // over the platform's own style
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/qmlaunch-48.png")));
     registerApplicationFonts();
     // Hints (tool tips) are on by default in Qt.

@@ -1,0 +1,16 @@
+#include "classicstyle.h"
+
+namespace {
+constexpr int LabelSpacing = 3;
+} // namespace
+
+int TClassicStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
+{
+    switch (metric) {
+    case PM_CheckBoxLabelSpacing:
+    case PM_RadioButtonLabelSpacing:
+        return LabelSpacing;
+    default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+}

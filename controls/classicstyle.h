@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QProxyStyle>
+
+// The platform's style with the original window library's spacing where the
+// fixed layouts need it: the text of a check box or radio button starts
+// 3 pixels after its box, so captions sized for that fit.
+class TClassicStyle : public QProxyStyle
+{
+    Q_OBJECT
+
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
+                    const QWidget *widget = nullptr) const override;
+};
