@@ -5,6 +5,7 @@
 #include "config/confform.h"
 #include "controls/bevelpanel.h"
 #include "controls/creditslines.h"
+#include "controls/fittext.h"
 #include "controls/ledclock.h"
 #include "controls/ledlabel.h"
 #include "controls/polycredits.h"
@@ -46,18 +47,6 @@ QFont pixelFont(const QString &family, int pixels, bool bold)
     f.setPixelSize(pixels);
     f.setBold(bold);
     return f;
-}
-
-// The layout was made for faces that may be missing here; a wider
-// substitute is condensed to the label's width rather than cut.
-void fitTextToWidth(QLabel *label, int width)
-{
-    const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
-    if (needed > width && needed > 0) {
-        QFont f = label->font();
-        f.setStretch(std::max(50, 100 * width / needed));
-        label->setFont(f);
-    }
 }
 
 QLabel *makeLabel(QWidget *parent, const QString &text, const QRect &place, const QFont &font,

@@ -3,6 +3,7 @@
 #include "dialoglook.h"
 #include "chosenpath.h"
 #include "controls/bevelpanel.h"
+#include "controls/fittext.h"
 #include "controls/raisedlabel.h"
 #include "controls/smiley.h"
 #include "controls/stringgrid.h"
@@ -51,11 +52,8 @@ QLabel *headerLabel(QWidget *parent, const QString &text, int pixelSize, QRect g
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, QColor(0, 0, 128));
     label->setPalette(pal);
-    // The header's texts are centred in pairs on their boxes; sized to its text
-    // and kept on its box's centre, a wider stand-in face does not run into
-    // the face picture beside it.
-    label->adjustSize();
-    label->move(std::max(2, geometry.center().x() - label->width() / 2), geometry.top());
+    label->setGeometry(geometry);
+    fitTextToWidth(label, geometry.width());
     return label;
 }
 

@@ -1,6 +1,7 @@
 #include "config/confform.h"
 #include "config/eventform.h"
 #include "config/radiogroup.h"
+#include "controls/smiley.h"
 #include "controls/stringgrid.h"
 #include "dialogdriver.h"
 #include "support/qtprinters.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -162,6 +164,23 @@ TEST_F(Config, OpensOnOptionsAndHandsBackTheTwoSettings)
         TConfForm again(nullptr, table);
         whenModal<TConfForm>(closeIt);
         EXPECT_EQ(again.exec(), QDialog::Rejected);
+    }
+}
+
+TEST_F(Config, HeaderLabelsKeepTheirPlacesAndTheirTextsFitThem)
+{
+    TConfForm dialog(nullptr, table);
+    const struct { QLabel *label; QRect place; } cases[] = {
+        {dialog.Label1, {16, 16, 71, 13}},
+        {dialog.Label2, {8, 32, 84, 11}},
+        {dialog.Label3, {354, 16, 76, 13}},
+        {dialog.Label4, {368, 28, 49, 13}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.label->geometry(), c.place) << qPrintable(c.label->text());
+        EXPECT_LE(QFontMetrics(c.label->font()).horizontalAdvance(c.label->text()), c.place.width())
+            << qPrintable(c.label->text()) << " is cut";
+        EXPECT_LT(c.label->geometry().right(), dialog.Smiley1->geometry().left());
     }
 }
 
