@@ -6,6 +6,7 @@
 #include "controls/bevelpanel.h"
 #include "controls/creditslines.h"
 #include "controls/fittext.h"
+#include "controls/groupbox.h"
 #include "controls/ledclock.h"
 #include "controls/ledlabel.h"
 #include "controls/polycredits.h"
@@ -155,10 +156,13 @@ void TMainForm::buildControls()
     EventGrid->setRowCount(2);
     EventGrid->setOnSelectCell([this](int col, int row, bool &canSelect) { EventGridSelectCell(col, row, canSelect); });
 
-    GroupBox1 = new QGroupBox(Panel2);
+    GroupBox1 = new TGroupBox(Panel2);
     GroupBox1->setGeometry(8, 116, 461, 81);
     Label5 = makeLabel(GroupBox1, QStringLiteral("System Time"), {52, 0, 72, 13}, font(), Qt::black);
     Label6 = makeLabel(GroupBox1, QStringLiteral("Next Event"), {212, 0, 64, 13}, font(), Qt::black);
+    // Solid, so that they interrupt the box's top line like captions.
+    Label5->setAutoFillBackground(true);
+    Label6->setAutoFillBackground(true);
 
     Panel3 = makePanel(GroupBox1, {16, 16, 145, 37}, Bevel::Lowered, Bevel::None, 3);
     SystemTime = new TLEDClock(Panel3);

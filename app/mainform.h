@@ -12,10 +12,10 @@
 #include <memory>
 #include <set>
 
-class QGroupBox;
 class QLabel;
 class QPushButton;
 class TBevelPanel;
+class TGroupBox;
 class TLEDClock;
 class TLEDLabel;
 class TPolyCredits;
@@ -156,7 +156,7 @@ private:
     QLabel *Label4 = nullptr;
     QLabel *Label5 = nullptr;
     QLabel *Label6 = nullptr;
-    QGroupBox *GroupBox1 = nullptr;
+    TGroupBox *GroupBox1 = nullptr;
     bool m_shown = false;
 };
 
