@@ -641,6 +641,7 @@ void TMainForm::launch(const TEvent &event)
     else if (event.View == VIEW_MAX)
         showCmd = SW_SHOWMAXIMIZED;
 
+    dropEndedPrograms();
     auto entry = std::make_unique<TProgHandle>();
     entry->Desc = event.Desc;
     entry->HWnd = ExecuteFile(event.FileName.toQString(), event.Params.toQString(), event.WorkDir.toQString(),
@@ -657,8 +658,21 @@ void TMainForm::launch(const TEvent &event)
         m_waitingFor = instance;
 }
 
+// Entries of failed launches and of programs that have ended can close
+// nothing. Dropping them keeps the list to running programs: a close event
+// reaches the oldest program of its description that still runs, the list
+// does not grow over weeks, and an instance handle the platform hands out
+// again is never taken for an old launch.
+void TMainForm::dropEndedPrograms()
+{
+    for (int i = m_hwnds->count() - 1; i >= 0; --i)
+        if (!platform::desktop().isInstanceRunning(m_hwnds->at(i)->HWnd))
+            m_hwnds->remove(m_hwnds->at(i));
+}
+
 void TMainForm::closeLaunched(const TEvent &event)
 {
+    dropEndedPrograms();
     TProgHandle *match = m_hwnds->findByDesc(event.FileName);
     if (!match)
         return;

@@ -97,6 +97,7 @@ private:
 
     void launch(const TEvent &event);
     void closeLaunched(const TEvent &event);
+    void dropEndedPrograms();
     void programFinished(uint16_t instance);
     void setLit(bool running);
     void reportDamagedTime(int position, const TEvent &event);

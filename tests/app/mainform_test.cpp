@@ -444,6 +444,25 @@ TEST_F(MainFormTest, CloseEventsMatchByDescriptionOldestFirst)
     EXPECT_EQ(desktop->quits.size(), 1u);
 }
 
+TEST_F(MainFormTest, ACloseEventReachesTheOldestProgramOfItsNameThatStillRuns)
+{
+    RecordSpec close = ev("close", "08:00:03", {2}, CMD_CLOSE);
+    close.fileName = "Editor";
+    writeEvents({ev("Editor", "08:00:00", {2}), ev("Editor", "08:00:01", {2}), ev("Editor", "08:00:02", {2}),
+                 close});
+    start(on(Mon, 7, 0, 0));
+    desktop->failWith = 2; // the first launch fails
+    tickAt(on(Mon, 8, 0, 0));
+    desktop->failWith = 0;
+    tickAt(on(Mon, 8, 0, 1));
+    tickAt(on(Mon, 8, 0, 2));
+    const uint16_t ended = desktop->launches[1].instance, running = desktop->launches[2].instance;
+    desktop->finish(ended);
+    tickAt(on(Mon, 8, 0, 3));
+    EXPECT_EQ(desktop->quits, (std::vector<platform::WindowId>{0x100000u + running}));
+    EXPECT_EQ(form->hwndArray()->count(), 0);
+}
+
 TEST_F(MainFormTest, NotifyMaintenanceAndRebootMoveThePointerOn)
 {
     RecordSpec note = ev("note", "08:00:00", {2}, CMD_NOTIFY);
