@@ -31,6 +31,18 @@ QStringList twentyLines()
     return lines.mid(0, 20);
 }
 
+// The main window's strip: 453 x 53, a 13-pixel font.
+void setUpStrip(TPolyCredits &strip, int polygons, bool withText)
+{
+    strip.resize(453, 53);
+    strip.setNumberPolygons(polygons);
+    QFont font;
+    font.setPixelSize(13);
+    strip.setFont(font);
+    if (withText)
+        strip.setCredits(twentyLines());
+}
+
 void BM_FloorStrip(benchmark::State &state)
 {
     fillAndCopy(state, {453, 53});
@@ -41,12 +53,7 @@ BENCHMARK(BM_FloorStrip);
 void BM_StripFrame(benchmark::State &state)
 {
     TPolyCredits strip;
-    strip.resize(453, 53);
-    strip.setNumberPolygons(3);
-    QFont font;
-    font.setPixelSize(13);
-    strip.setFont(font);
-    strip.setCredits(twentyLines());
+    setUpStrip(strip, 3, true);
     strip.show();
     if (!QTest::qWaitForWindowExposed(&strip))
         state.SkipWithError("strip never exposed");
@@ -60,13 +67,7 @@ BENCHMARK(BM_StripFrame);
 void BM_StripCompose(benchmark::State &state)
 {
     TPolyCredits strip;
-    strip.resize(453, 53);
-    strip.setNumberPolygons(state.range(0));
-    QFont font;
-    font.setPixelSize(13);
-    strip.setFont(font);
-    if (state.range(1))
-        strip.setCredits(twentyLines());
+    setUpStrip(strip, int(state.range(0)), state.range(1) != 0);
     strip.SetRunning(true);
     for (auto _ : state)
         strip.WMTimer();

@@ -396,7 +396,8 @@ std::vector<TLEDCell> TLEDGadget::layoutCaption(const QString &caption, int colu
         return row < rows && row <= visibleCells.bottom();
     };
 
-    for (const char32_t c : caption.toUcs4()) {
+    const QList<uint> characters = caption.toUcs4();
+    for (const char32_t c : characters) {
         if (c == LF)
             continue; // no effect at all, so a point after it still attaches
         if (c == CR) {
@@ -424,7 +425,7 @@ std::vector<TLEDCell> TLEDGadget::layoutCaption(const QString &caption, int colu
     // Complete the row; the rows below are filled only when the caption is
     // shorter than the grid has cells.
     putBlanksToRowEnd();
-    if (qsizetype(columns) * rows > caption.toUcs4().size()) {
+    if (qsizetype(columns) * rows > characters.size()) {
         while (startNewRow())
             putBlanksToRowEnd();
     }
