@@ -5,7 +5,6 @@
 
 void registerApplicationFonts()
 {
-    Q_INIT_RESOURCE(fonts);
     static const char *const files[] = {
         "/usr/share/wine/fonts/ms_sans_serif.ttf",
         "/usr/share/wine/fonts/system.ttf",

@@ -5,6 +5,7 @@
 #include "app/mainform.h"
 #include "controls/classicstyle.h"
 #include "platform/paths.h"
+#include "resources/resources.h"
 #include "store/datafile.h"
 #include "store/settingsfile.h"
 
@@ -38,7 +39,6 @@ void printUsage()
 
 int main(int argc, char *argv[])
 {
-    Q_INIT_RESOURCE(icons);
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         printUsage();
         return 0;
@@ -49,6 +49,11 @@ int main(int argc, char *argv[])
     }
 
     TApplication app(argc, argv);
+    if (const QStringList missing = initResources(); !missing.isEmpty()) {
+        std::fprintf(stderr, "qmlaunch: pictures missing from the program: %s\n",
+                     qPrintable(missing.join(QStringLiteral(", "))));
+        return 1;
+    }
     app.setStyle(new TClassicStyle); // over the platform's own style
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/qmlaunch-48.png")));
     registerApplicationFonts();

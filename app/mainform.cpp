@@ -19,6 +19,7 @@
 #include "platform/desktop.h"
 #include "platform/paths.h"
 #include "platform/random.h"
+#include "platform/shellerror.h"
 #include "store/configsave.h"
 #include "store/datafile.h"
 #include "store/settingsfile.h"
@@ -39,6 +40,8 @@ namespace {
 
 const QString NoEventCaption = QStringLiteral("**:**:**");
 const QString NoDayCaption = QStringLiteral("None");
+// Instead of a weekday while a wait-for row waits for a program to end.
+const QString WaitingCaption = QStringLiteral("Waiting");
 // Texts of the weekday columns: a day not set, a day set.
 const QString Disp[2] = {QString(), QStringLiteral("*")};
 
@@ -85,18 +88,6 @@ QPushButton *makeButton(QWidget *parent, const QString &caption, const QRect &pl
 int today()
 {
     return moments::weekdayOf(platform::Clock::now().date());
-}
-
-// A record without its weekdays, so a stored record and its split copies
-// name the same event.
-QByteArray identityOf(const TEvent &event)
-{
-    TEvent copy = event;
-    copy.Days.fill(0);
-    QByteArray image(TEvent::RecordSize, '\0');
-    copy.writeTo(std::span<uint8_t, TEvent::RecordSize>(reinterpret_cast<uint8_t *>(image.data()),
-                                                       TEvent::RecordSize));
-    return image;
 }
 
 } // namespace
@@ -228,9 +219,7 @@ QString TMainForm::settingsPath() const
 
 void TMainForm::FormCreate()
 {
-    const QDateTime now = platform::Clock::now();
-    LastEvent = moments::momentOf(now);
-    m_startWall = moments::wallClock(now);
+    m_schedule.start(platform::Clock::now());
 
     ExePath = m_options.exePath.isEmpty() ? platform::executableDir() : m_options.exePath;
     if (!ExePath.endsWith(QLatin1Char('/')))
@@ -257,6 +246,7 @@ void TMainForm::FormCreate()
 
         m_events = std::make_unique<TEventArray>();
         m_hwnds = std::make_unique<THwndArray>();
+        m_schedule.setTable(m_events.get());
 
         ReadDataFile(1);
         if (m_events->count() > 0)
@@ -302,16 +292,17 @@ void TMainForm::FormShow()
     if (ComLine == 1)
         return;
     if (m_events && m_events->count() > 0) {
-        Mode = MODE_RUN;
+        m_schedule.setMode(MODE_RUN);
         NextEventUpdate();
     } else {
-        Mode = MODE_HOLD;
+        m_schedule.setMode(MODE_HOLD);
         setLit(false);
     }
 }
 
 void TMainForm::FormDestroy()
 {
+    m_schedule.setTable(nullptr);
     m_events.reset();
     m_hwnds.reset();
 }
@@ -322,61 +313,49 @@ void TMainForm::ReadDataFile(uint8_t Dup)
         m_events = std::make_unique<TEventArray>();
     if (!m_hwnds)
         m_hwnds = std::make_unique<THwndArray>();
+    m_schedule.setTable(m_events.get());
     m_reportedDamaged.clear();
     // The listing describes the table being replaced; until it is made
     // again no tick may reach the table through it, also when the read fails.
-    TodaysNum = 0;
+    m_schedule.unlist();
     DataFile::read(dataPath(), Dup == 1, *m_events);
-}
-
-int16_t TMainForm::todaysNum() const
-{
-    return TodaysNum;
 }
 
 void TMainForm::DisplayEvents(int16_t DayNum)
 {
-    CurrentDay = DayNum;
-    EventGrid->setRowCount(2);
+    const bool complete = m_schedule.listDay(DayNum, platform::Clock::now().date());
+    const int16_t rows = m_schedule.todaysNum();
+    EventGrid->setRowCount(rows + 1 < 2 ? 2 : rows + 1);
     for (int c = 0; c < 9; ++c)
         EventGrid->setCells(c, 1, QString());
-    TodaysNum = 0;
-
-    bool overflow = false;
-    for (int p = 0; m_events && p < m_events->count(); ++p) {
-        const TEvent &e = *m_events->at(p);
-        if (!e.runsOn(CurrentDay))
-            continue;
-        // GridOrder holds MAX_EVENTS rows; a hand-made file may list more.
-        if (TodaysNum >= MAX_EVENTS) {
-            overflow = true;
-            break;
-        }
+    for (int r = 1; r <= rows; ++r) {
+        const TEvent &e = *m_events->at(m_schedule.positionOfRow(r));
         const QString timeText = (e.TimeType == TIME_WAITFOR ? QStringLiteral("+") : QStringLiteral("@"))
                                  + e.Time.toQString();
-        TodaysNum = int16_t(TodaysNum + 1);
-        EventGrid->setRowCount(TodaysNum + 1);
-        GridOrder[size_t(TodaysNum)] = p;
-        EventGrid->setCells(0, TodaysNum, timeText);
+        EventGrid->setCells(0, r, timeText);
         for (int d = 1; d <= 7; ++d)
-            EventGrid->setCells(d, TodaysNum, Disp[e.runsOn(d) ? 1 : 0]);
-        EventGrid->setCells(8, TodaysNum, e.Desc.toQString());
+            EventGrid->setCells(d, r, Disp[e.runsOn(d) ? 1 : 0]);
+        EventGrid->setCells(8, r, e.Desc.toQString());
     }
-    if (overflow && !m_reportedOverflow) {
+    if (!complete && !m_reportedOverflow) {
         m_reportedOverflow = true;
         showNotice(QStringLiteral("%1 has more than %2 events; only the first %2 are listed and run.")
-                       .arg(DaysOfWeek[size_t(std::clamp<int>(CurrentDay, 1, 7))])
+                       .arg(DaysOfWeek[size_t(std::clamp<int>(DayNum, 1, 7))])
                        .arg(int(MAX_EVENTS)));
     }
+    showCurrentRow();
+}
 
-    // A current row left below the new listing would name no listed event:
-    // the new listing starts from its first row.
-    if (EventGrid->row() > std::max<int>(TodaysNum, 1)) {
-        EventGrid->setTag(1);
-        EventGrid->setRow(1);
-        EventGrid->setTag(0);
-    }
-    DayShown = CurrentDay;
+// The one place the grid's current row is set: it follows the schedule's
+// pointer, and only here is the grid allowed to move it.
+void TMainForm::showCurrentRow()
+{
+    const int row = std::clamp(m_schedule.row(), 1, EventGrid->rowCount() - 1);
+    if (EventGrid->row() == row)
+        return;
+    EventGrid->setTag(1);
+    EventGrid->setRow(row);
+    EventGrid->setTag(0);
 }
 
 void TMainForm::EventGridSelectCell(int /*col*/, int /*row*/, bool &canSelect)
@@ -387,27 +366,20 @@ void TMainForm::EventGridSelectCell(int /*col*/, int /*row*/, bool &canSelect)
 
 void TMainForm::cmd_skipClick()
 {
-    m_waitingFor = 0;
-    EventGrid->setTag(1);
-    if (EventGrid->rowCount() - 1 > EventGrid->row()) {
-        EventGrid->setRow(EventGrid->row() + 1);
-    } else {
-        EventGrid->setRow(1);
-        m_roundStartWall = moments::wallClock(platform::Clock::now());
-    }
-    EventGrid->setTag(0);
+    m_schedule.moveOn(platform::Clock::now());
+    showCurrentRow();
     NextEventUpdate();
 }
 
 void TMainForm::cmd_holdClick()
 {
-    Mode = MODE_HOLD;
+    m_schedule.setMode(MODE_HOLD);
     setLit(false);
 }
 
 void TMainForm::cmd_runClick()
 {
-    Mode = MODE_RUN;
+    m_schedule.setMode(MODE_RUN);
     setLit(true);
 }
 
@@ -418,11 +390,11 @@ void TMainForm::setLit(bool running)
 
 void TMainForm::Smiley1Click()
 {
-    Mode = MODE_HOLD;
+    m_schedule.setMode(MODE_HOLD);
     ConfigClick();
     DisplayEvents(int16_t(today()));
     if (!HoldConfig && m_events->count() > 0) {
-        Mode = MODE_RUN;
+        m_schedule.setMode(MODE_RUN);
         NextEventUpdate();
     }
 }
@@ -432,29 +404,13 @@ void TMainForm::ConfigClick()
     m_configuring = true;
     const auto done = qScopeGuard([this] { m_configuring = false; });
     ReadDataFile(0);
-    TodaysNum = 0;
+    m_schedule.unlist();
     TConfForm dialog(this, *m_events);
     if (dialog.exec() == QDialog::Accepted)
         SaveConfiguration(dataPath(), settingsPath(), *m_events, dialog.holdOption(), dialog.quarnPathText());
     else
         ReadDataFile(1);
     DisplayEvents(int16_t(today()));
-}
-
-int TMainForm::currentTablePosition() const
-{
-    if (TodaysNum <= 0 || !m_events)
-        return -1;
-    int row = EventGrid->row();
-    if (row < 1 || row > TodaysNum)
-        row = 1;
-    return GridOrder[size_t(row)];
-}
-
-PEvent TMainForm::currentEvent() const
-{
-    const int pos = currentTablePosition();
-    return pos < 0 ? nullptr : m_events->at(pos);
 }
 
 void TMainForm::reportDamagedTime(int position, const TEvent &event)
@@ -480,72 +436,25 @@ void TMainForm::showNotice(const QString &text)
 
 void TMainForm::NextEventUpdate()
 {
-    if (TodaysNum <= 0) {
+    const TSchedule::Next &next = m_schedule.updateNext(platform::Clock::now());
+    switch (next.state) {
+    case TSchedule::NextState::None:
         NextEventTime->setCaption(NoEventCaption);
-        return;
-    }
-    const int pos = currentTablePosition();
-    const TEvent &e = *m_events->at(pos);
-    const auto time = moments::parseTimeText(e.Time.toQString());
-    if (!time) {
-        // Shown as no event, so no tick takes it as due.
-        reportDamagedTime(pos, e);
+        break;
+    case TSchedule::NextState::Damaged:
+        // Shown as no event; it never comes due.
+        reportDamagedTime(next.position, *m_events->at(next.position));
         NextEventTime->setCaption(NoEventCaption);
-        return;
+        break;
+    case TSchedule::NextState::WaitingForProgram:
+        NextEventTime->setCaption(next.text);
+        pnl_eventday->setCaption(WaitingCaption);
+        break;
+    case TSchedule::NextState::At:
+        NextEventTime->setCaption(next.text);
+        pnl_eventday->setCaption(DaysOfWeek[size_t(next.weekday)]);
+        break;
     }
-    const QDateTime now = platform::Clock::now();
-    if (e.TimeType == TIME_WAITFOR) {
-        const moments::WaitTarget target = moments::waitTarget(*time, now);
-        pnl_eventday->setCaption(DaysOfWeek[size_t(target.weekday)]);
-        NextEventTime->setCaption(target.text);
-        NextEvent = target.weekday * moments::SecondsPerDay + target.seconds;
-    } else {
-        const int nd = moments::weekdayOf(now.date());
-        NextEvent = nd * moments::SecondsPerDay + time->total();
-        NextEventTime->setCaption(e.Time.toQString());
-        pnl_eventday->setCaption(DaysOfWeek[size_t(nd)]);
-    }
-}
-
-QDateTime TMainForm::dueWallClock(const QDateTime &now) const
-{
-    return moments::wallClock(now).addSecs(-moments::weekDiff(moments::momentOf(now), NextEvent));
-}
-
-QByteArray TMainForm::runKey() const
-{
-    const TEvent *e = currentEvent();
-    if (!e)
-        return {};
-    // The same event listed twice today counts as two: key it by its place
-    // among today's identical rows, which the split and stored shapes share.
-    const QByteArray id = identityOf(*e);
-    int occurrence = 0;
-    for (int r = 1; r < std::min<int>(EventGrid->row(), TodaysNum + 1); ++r)
-        if (identityOf(*m_events->at(GridOrder[size_t(r)])) == id)
-            ++occurrence;
-    return id + QByteArray::number(occurrence);
-}
-
-bool TMainForm::alreadyRunFor(const QDateTime &dueWall) const
-{
-    const auto it = m_ranFor.find(runKey());
-    return it != m_ranFor.end() && it->second >= dueWall;
-}
-
-bool TMainForm::forcedCatchUpDue(const QDateTime &now) const
-{
-    // Past its moment on the week's circle, that moment after start-up and
-    // after the pointer last came round to the first row: once round, the
-    // rows' moments of today have all been passed once already.
-    if (moments::weekDiff(moments::momentOf(now), NextEvent) <= 0)
-        return false;
-    const QDateTime due = dueWallClock(now);
-    if (due <= m_startWall)
-        return false;
-    if (m_roundStartWall.isValid() && due <= m_roundStartWall)
-        return false;
-    return !alreadyRunFor(due);
 }
 
 void TMainForm::SystemTimeTimer()
@@ -553,37 +462,26 @@ void TMainForm::SystemTimeTimer()
     if (m_closing)
         return;
 
-    // 1. Change of day.
-    const int t = today();
-    const QString caption = pnl_today->caption();
+    // 1. Change of day: any other date than the listed one, forward or back.
     // While the configuration dialog edits the table the day is not listed
     // anew: that waits for the dialog's end, which lists today in any case.
-    if (caption != DaysOfWeek[size_t(t)] && caption != NoDayCaption && (t > DayShown || (DayShown == 7 && t < 7))
-        && m_events && !m_configuring) {
-        DisplayEvents(int16_t(t));
+    if (m_events && !m_configuring && m_schedule.dayChanged(platform::Clock::now().date())) {
+        DisplayEvents(int16_t(today()));
         NextEventUpdate();
     }
 
     // 2, 3. The present moment and today's name.
     const QDateTime now = platform::Clock::now();
-    const int32_t CurTime = moments::momentOf(now);
     pnl_today->setCaption(DaysOfWeek[size_t(moments::weekdayOf(now.date()))]);
 
     // 4, 5. Hold, or run what is due.
-    const PEvent E = TodaysNum > 0 ? currentEvent() : nullptr;
-    if (Mode == MODE_HOLD) {
+    if (m_schedule.mode() == MODE_HOLD) {
         setLit(false);
         NextEventUpdate();
     } else {
         setLit(true);
-        if (NextEventTime->caption() != NoEventCaption && m_waitingFor == 0) {
-            if (CurTime == NextEvent) {
-                if (!alreadyRunFor(moments::wallClock(now)))
-                    ProcessEvent(now);
-            } else if (E && E->Force == 1 && forcedCatchUpDue(now)) {
-                ProcessEvent(now);
-            }
-        }
+        if (m_schedule.dueAt(now) != TSchedule::Due::No)
+            ProcessEvent(now);
     }
 
     // 6. A new mood every sixth tick.
@@ -596,20 +494,17 @@ void TMainForm::SystemTimeTimer()
 
 void TMainForm::ProcessEvent(const QDateTime &now)
 {
-    const PEvent current = currentEvent();
+    const TEvent *current = m_schedule.currentEvent();
     if (!current)
         return;
     const TEvent E = *current;
 
     // Remember what ran, and when it was due, before anything can fail.
-    const QDateTime due = dueWallClock(now);
-    m_ranFor[runKey()] = due;
+    m_schedule.recordRun(now);
 
     switch (E.Action) {
     case CMD_LAUNCH:
         launch(E);
-        if (m_waitingFor != 0)
-            return; // the schedule moves on when the program has ended
         break;
     case CMD_CLOSE:
         closeLaunched(E);
@@ -649,13 +544,15 @@ void TMainForm::launch(const TEvent &event)
     const uint16_t instance = entry->HWnd;
     m_hwnds->append(std::move(entry));
     // The shell's refusals report nothing on screen; leave a trace for the operator.
-    if (instance <= 32)
+    if (instance <= platform::kLastShellError)
         qWarning("QmLaunch: \"%s\" could not start \"%s\": error %d", qPrintable(event.Desc.toQString()),
                  qPrintable(event.FileName.toQString()), int(instance));
 
     // "Wait until program has finished": only a started program is awaited.
-    if (event.Wait == 1 && instance > 32 && platform::desktop().isInstanceRunning(instance))
-        m_waitingFor = instance;
+    // The pointer moves on at once all the same; what waits is the count of
+    // the wait-for rows.
+    if (event.Wait == 1 && instance > platform::kLastShellError && platform::desktop().isInstanceRunning(instance))
+        m_schedule.awaitProgram(instance);
 }
 
 // Entries of failed launches and of programs that have ended can close
@@ -679,15 +576,16 @@ void TMainForm::closeLaunched(const TEvent &event)
     // No window means nothing to ask; the entry goes all the same.
     if (const uint64_t window = FindWindowFromInstance(match->HWnd))
         platform::desktop().postQuit(window);
+    // Closing the awaited program ends the wait.
+    m_schedule.programEnded(match->HWnd);
     m_hwnds->remove(match);
 }
 
 void TMainForm::programFinished(uint16_t instance)
 {
-    if (m_closing || instance == 0 || instance != m_waitingFor)
+    if (m_closing || instance == 0)
         return;
-    m_waitingFor = 0;
-    // The wait-for interval after it counts from here.
-    cmd_skipClick();
-    NextEventUpdate();
+    // A wait-for row counts from here; the pointer stays where it is.
+    if (m_schedule.programEnded(instance))
+        NextEventUpdate();
 }

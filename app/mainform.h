@@ -1,14 +1,13 @@
 #pragma once
 
 #include "app/proghandle.h"
+#include "app/schedule.h"
 #include "store/globals.h"
 
 #include <QDateTime>
 #include <QStringList>
 #include <QWidget>
 
-#include <array>
-#include <map>
 #include <memory>
 #include <set>
 
@@ -53,14 +52,15 @@ public:
     void EventGridSelectCell(int col, int row, bool &canSelect);
 
     // Read-only views for tests and the long-run simulation.
-    int16_t mode() const { return Mode; }
-    int32_t nextEvent() const { return NextEvent; }
-    int32_t lastEvent() const { return LastEvent; }
-    int16_t todaysNum() const;
-    int16_t dayShown() const { return DayShown; }
+    const TSchedule &schedule() const { return m_schedule; }
+    int16_t mode() const { return m_schedule.mode(); }
+    int32_t nextEvent() const { return m_schedule.nextMoment(); }
+    int32_t lastEvent() const { return m_schedule.startMoment(); }
+    int16_t todaysNum() const { return m_schedule.todaysNum(); }
+    int16_t dayShown() const { return m_schedule.dayShown(); }
     const TEventArray *eventArray() const { return m_events.get(); }
     const THwndArray *hwndArray() const { return m_hwnds.get(); }
-    bool waitingForProgram() const { return m_waitingFor != 0; }
+    bool waitingForProgram() const { return m_schedule.isWaiting(); }
 
     TLEDLabel *NextEventTime = nullptr;
     TLEDClock *SystemTime = nullptr;
@@ -94,6 +94,7 @@ private:
     void DisplayEvents(int16_t DayNum);
     void NextEventUpdate();
     void ProcessEvent(const QDateTime &now);
+    void showCurrentRow();
 
     void launch(const TEvent &event);
     void closeLaunched(const TEvent &event);
@@ -102,44 +103,21 @@ private:
     void setLit(bool running);
     void reportDamagedTime(int position, const TEvent &event);
     void showNotice(const QString &text);
-    PEvent currentEvent() const;
-    int currentTablePosition() const;
-    bool forcedCatchUpDue(const QDateTime &now) const;
-    QByteArray runKey() const;
-    bool alreadyRunFor(const QDateTime &dueWall) const;
-    QDateTime dueWallClock(const QDateTime &now) const;
     QString dataPath() const;
     QString settingsPath() const;
 
     MainFormOptions m_options;
 
-    // Scheduler state, in the order of the original record.
+    // The mood face's tick count and the command-line word; the rest of the
+    // scheduler's state is the schedule's.
     int16_t Count = 0;
-    int16_t Mode = 0;
     uint8_t ComLine = 0;
-    int16_t CurrentDay = 0;
-    int32_t LastEvent = 0;
-    int32_t NextEvent = 0;
-    int16_t DayShown = 0;
+    TSchedule m_schedule;
 
-    // Row r of the grid lists table position GridOrder[r] (r from 1). Wider
-    // than the original's 16 bits: a hand-made file may hold more records.
-    std::array<int32_t, MAX_EVENTS + 1> GridOrder{};
-    int16_t TodaysNum = 0;
-
-    // The wall-clock second of start-up, and of the last time the pointer went
-    // from the last row back to the first: a forced event is caught up only
-    // when its moment lies after both.
-    QDateTime m_startWall;
-    QDateTime m_roundStartWall;
-    // An event (runKey) -> the wall-clock second it last ran for, so a repeated
-    // hour, a wrap of the pointer or a reload never runs one event twice.
-    std::map<QByteArray, QDateTime> m_ranFor;
     std::set<int> m_reportedDamaged;
     bool m_closing = false;
     bool m_configuring = false;   // the configuration dialog edits the table
     bool m_reportedOverflow = false;
-    uint16_t m_waitingFor = 0; // instance whose end the schedule awaits
 
     std::unique_ptr<TEventArray> m_events;
     std::unique_ptr<THwndArray> m_hwnds;

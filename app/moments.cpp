@@ -14,39 +14,7 @@ int32_t momentOf(const QDateTime &local)
     return weekdayOf(local.date()) * SecondsPerDay + t.hour() * 3600 + t.minute() * 60 + t.second();
 }
 
-namespace {
-
-std::optional<int> twoDigits(const QString &text, int from)
-{
-    if (text.size() < from + 2)
-        return std::nullopt;
-    const QChar a = text[from], b = text[from + 1];
-    if (!a.isDigit() || !b.isDigit() || a.unicode() > '9' || b.unicode() > '9')
-        return std::nullopt;
-    return (a.unicode() - '0') * 10 + (b.unicode() - '0');
-}
-
-} // namespace
-
-std::optional<TimeOfDay> parseTimeText(const QString &text)
-{
-    const auto h = twoDigits(text, 0);
-    const auto m = twoDigits(text, 3);
-    const auto s = twoDigits(text, 6);
-    if (!h || !m || !s || *h > 23 || *m > 59 || *s > 59)
-        return std::nullopt;
-    return TimeOfDay{*h, *m, *s};
-}
-
-QString timeText(int hours, int minutes, int seconds)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(hours, 2, 10, QLatin1Char('0'))
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(seconds, 2, 10, QLatin1Char('0'));
-}
-
-WaitTarget waitTarget(const TimeOfDay &wait, const QDateTime &now)
+WaitTarget waitTarget(const timetext::Time &wait, const QDateTime &now)
 {
     const QTime t = now.time();
     int weekday = weekdayOf(now.date());
@@ -72,7 +40,7 @@ WaitTarget waitTarget(const TimeOfDay &wait, const QDateTime &now)
         if (weekday == 8)
             weekday = 1;
     }
-    return WaitTarget{weekday, evSeconds, timeText(h, m, s)};
+    return WaitTarget{weekday, evSeconds, timetext::format(h, m, s)};
 }
 
 int32_t weekDiff(int32_t a, int32_t b)

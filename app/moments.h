@@ -4,10 +4,11 @@
 // weekday 1 = Sunday to 7 = Saturday) and the small decisions the tick makes
 // with them. Plain functions, so they can be tried at any chosen time.
 
+#include "store/timetext.h"
+
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
-#include <optional>
 
 namespace moments {
 
@@ -20,21 +21,6 @@ int weekdayOf(const QDate &date);
 // weekday x 86400 + hour x 3600 + minute x 60 + second of a local time.
 int32_t momentOf(const QDateTime &local);
 
-struct TimeOfDay
-{
-    int hours = 0;
-    int minutes = 0;
-    int seconds = 0;
-    int32_t total() const { return hours * 3600 + minutes * 60 + seconds; }
-};
-
-// The numbers of "HH:MM:SS" (characters 1-2, 4-5 and 7-8). Nothing when
-// they are not two decimal digits each or lie outside a day's clock.
-std::optional<TimeOfDay> parseTimeText(const QString &text);
-
-// "HH:MM:SS" with leading zeros.
-QString timeText(int hours, int minutes, int seconds);
-
 // Where a waiting interval that starts now ends: its weekday, its seconds
 // since midnight and its time text.
 struct WaitTarget
@@ -43,7 +29,7 @@ struct WaitTarget
     int32_t seconds = 0;
     QString text;
 };
-WaitTarget waitTarget(const TimeOfDay &wait, const QDateTime &now);
+WaitTarget waitTarget(const timetext::Time &wait, const QDateTime &now);
 
 // a - b on the week's circle, in (-half a week, half a week]: the week's count
 // does not wrap, so Sunday 00:05 lies ten minutes after Saturday 23:55.

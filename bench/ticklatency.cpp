@@ -9,6 +9,7 @@
 #include "app/mainform.h"
 #include "controls/ledclock.h"
 #include "platform/clock.h"
+#include "resources/resources.h"
 #include "store/datafile.h"
 
 #include <QApplication>
@@ -105,6 +106,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QMLAUNCH_NO_ERROR_BOX", "1");
     QApplication app(argc, argv);
+    initResources();
     if (argc < 4)
         return 2;
     const QString mode = QString::fromLatin1(argv[1]);

@@ -9,6 +9,7 @@
 #include "controls/stringgrid.h"
 #include "cp1252validator.h"
 #include "store/settingsfile.h"
+#include "store/timetext.h"
 #include "eventform.h"
 #include "radiogroup.h"
 
@@ -64,40 +65,6 @@ QPushButton *pictureButton(QWidget *parent, const QString &picture, const QStrin
     return button;
 }
 
-// The number in two characters of a time text (0-based first position), or
-// nothing unless both are decimal digits.
-std::optional<int32_t> twoDigits(const QString &text, int first)
-{
-    if (text.size() < first + 2)
-        return std::nullopt;
-    const QChar hi = text.at(first);
-    const QChar lo = text.at(first + 1);
-    if (!hi.isDigit() || !lo.isDigit() || hi.unicode() > '9' || lo.unicode() > '9')
-        return std::nullopt;
-    return int32_t((hi.unicode() - '0') * 10 + (lo.unicode() - '0'));
-}
-
-struct TimeParts
-{
-    std::optional<int32_t> hours, minutes, seconds;
-    bool readable() const { return hours && minutes && seconds; }
-    int32_t total() const { return *hours * 3600 + *minutes * 60 + *seconds; }
-};
-
-TimeParts timeParts(const TTimeText &time)
-{
-    const QString text = time.toQString();
-    return {twoDigits(text, 0), twoDigits(text, 3), twoDigits(text, 6)};
-}
-
-QString timeText(int hours, int minutes, int seconds)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(hours, 2, 10, QLatin1Char('0'))
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(seconds, 2, 10, QLatin1Char('0'));
-}
-
 // Where a new time-of-day event goes: before the first time-of-day event that
 // is strictly later, else at the end. A damaged time met on the way leaves
 // the place unknown; its index is given back instead.
@@ -113,10 +80,10 @@ Placement timeOfDayPlace(const TEventArray &table, int32_t newSeconds)
         const TEvent &e = *table.at(i);
         if (e.TimeType != TIME_SETTIME)
             continue;
-        const TimeParts parts = timeParts(e.Time);
-        if (!parts.readable())
+        const auto time = timetext::parse(e.Time.toQString());
+        if (!time)
             return {table.count(), i};
-        if (parts.total() > newSeconds)
+        if (time->total() > newSeconds)
             return {i, -1};
     }
     return {table.count(), -1};
@@ -322,7 +289,9 @@ void TConfForm::placeNewEvent(std::unique_ptr<TEvent> event)
             m_table.append(std::move(event));
         return;
     }
-    const Placement place = timeOfDayPlace(m_table, timeParts(event->Time).total());
+    // The editor writes only whole times.
+    const int32_t seconds = timetext::parse(event->Time.toQString()).value_or(timetext::Time{}).total();
+    const Placement place = timeOfDayPlace(m_table, seconds);
     if (place.damagedAt < 0) {
         m_table.insert(place.index, std::move(event));
         return;
@@ -352,7 +321,7 @@ void TConfForm::cmd_editClick()
         editor.EventNumBox->setTitle(QStringLiteral("Event Number %1").arg(r));
         fillCloseTargets(editor);
         const TEvent &stored = *m_table.at(r - 1);
-        if (!timeParts(stored.Time).readable())
+        if (!timetext::parse(stored.Time.toQString()))
             QMessageBox::warning(this, QStringLiteral("Warning"),
                                  QStringLiteral("The time \"%1\" of this event is not of the form HH:MM:SS. "
                                                 "The editor shows 0 for the parts that cannot be read; "
@@ -438,7 +407,7 @@ void TConfForm::UpdateForm(TEventForm &Dest, TEvent Source)
     Dest.chk_forceevent->setChecked(Source.Force == 1);
     Dest.chk_waitfor->setChecked(Source.TimeType == TIME_WAITFOR);
     // The spin edits bring each number into their range; an unreadable part reads as 0.
-    const TimeParts parts = timeParts(Source.Time);
+    const timetext::Parts parts = timetext::partsOf(Source.Time.toQString());
     Dest.txt_hours->setValue(parts.hours.value_or(0));
     Dest.txt_mins->setValue(parts.minutes.value_or(0));
     Dest.txt_secs->setValue(parts.seconds.value_or(0));
@@ -480,7 +449,7 @@ void TConfForm::UpdateArray(const TEventForm &Source, TEvent &Dest)
     // The editor's validators and lengths make every text fit its field exactly.
     Dest.Desc.assign(Source.txt_description->text());
     Dest.Action = int16_t(Source.cbo_eventtype->currentIndex());
-    Dest.Time.assign(timeText(Source.txt_hours->value(), Source.txt_mins->value(), Source.txt_secs->value()));
+    Dest.Time.assign(timetext::format(Source.txt_hours->value(), Source.txt_mins->value(), Source.txt_secs->value()));
     Dest.TimeType = Source.chk_waitfor->isChecked() ? TIME_WAITFOR : TIME_SETTIME;
     for (int d = 1; d <= 7; ++d)
         Dest.Days[size_t(d)] = Source.dayBox(d)->isChecked() ? 1 : 0;

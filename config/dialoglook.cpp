@@ -2,19 +2,9 @@
 
 #include <QFile>
 
-// The pictures live in a static library; its resources must be registered by hand.
-static void loadButtonPictures()
-{
-    static const bool loaded = [] {
-        Q_INIT_RESOURCE(buttons);
-        return true;
-    }();
-    Q_UNUSED(loaded);
-}
 
 QIcon buttonIcon(const QString &name)
 {
-    loadButtonPictures();
     const QString normal = QStringLiteral(":/buttons/%1.png").arg(name);
     const QString disabled = QStringLiteral(":/buttons/%1-disabled.png").arg(name);
     Q_ASSERT_X(QFile::exists(normal), "buttonIcon", qPrintable(normal));
@@ -26,7 +16,6 @@ QIcon buttonIcon(const QString &name)
 
 QIcon dialogIcon()
 {
-    loadButtonPictures();
     return QIcon(QStringLiteral(":/buttons/dialogicon.png"));
 }
 

@@ -22,17 +22,6 @@ const QString faceFolder = QStringLiteral(":/faces");
 
 } // namespace
 
-// The pictures sit in a static library; naming their registration here makes
-// the linker keep them.
-static void registerFaces()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(faces);
-        return true;
-    }();
-    (void)registered;
-}
-
 TSmiley::TSmiley(QWidget *parent)
     : QWidget(parent)
 {
@@ -42,7 +31,6 @@ TSmiley::TSmiley(QWidget *parent)
 
 QPixmap TSmiley::loadFace(const QString &name)
 {
-    registerFaces();
     if (name.isEmpty())
         return {};
     const QDir dir(faceFolder);

@@ -10,17 +10,9 @@
 using platform::colors::clSilver;
 using platform::colors::clWhite;
 
-// The resources live in a static library; naming the initialiser makes the
-// linker keep the logo even when nothing else refers to it.
-static void loadSplashResources()
-{
-    Q_INIT_RESOURCE(splash);
-}
-
 TSplash::TSplash(QWidget *parent, std::chrono::milliseconds timeout)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
-    loadSplashResources();
     setFixedSize(ClientSize);
 
     Image1 = new QLabel(this);

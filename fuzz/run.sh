@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for target in datafile settings ledcaption; do
     binary="$build/fuzz/fuzz_$target"
-    [ -x "$binary" ] || continue
+    [ -x "$binary" ] || { echo "fuzz_$target: not built at $binary" >&2; exit 1; }
     mkdir -p "$work/$target"
     cp "$here/corpus/$target/"* "$work/$target/" 2>/dev/null || true
     echo "fuzz_$target: $seconds s"

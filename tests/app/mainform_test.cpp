@@ -264,14 +264,16 @@ TEST_F(MainFormTest, MidnightReplacesAWaitWithTheNewDaysListing)
     EXPECT_EQ(form->nextEvent(), 3 * 86400 + 7200);
 }
 
-TEST_F(MainFormTest, AClockSetBackToALowerWeekdayKeepsTheListing)
+TEST_F(MainFormTest, AnyChangeOfDateListsThatDayFromItsFirstRow)
 {
-    writeEvents({ev("x", "08:00:00", {1, 2, 4, 7})});
+    writeEvents({ev("x", "08:00:00", {1, 2, 4, 7}), ev("y", "09:00:00", {1, 2, 4, 7})});
     start(on(Wed, 10, 0, 0));
-    tickAt(on(Wed, 10, 0, 1));
-    tickAt(on(Mon, 10, 0, 2));
-    EXPECT_EQ(form->dayShown(), 4);
-    // From Saturday the next day is Sunday, which is lower and still taken.
+    form->cmd_skipClick();
+    ASSERT_EQ(form->EventGrid->row(), 2);
+    tickAt(on(Mon, 10, 0, 2)); // the clock set back to a lower weekday
+    EXPECT_EQ(form->dayShown(), 2);
+    EXPECT_EQ(form->EventGrid->row(), 1);
+    EXPECT_EQ(form->pnl_today->caption(), "Monday");
     tickAt(on(Sat, 10, 0, 0));
     EXPECT_EQ(form->dayShown(), 7);
     tickAt(QDateTime(QDate(2026, 12, 27), QTime(0, 0, 0)));
@@ -496,14 +498,44 @@ TEST_F(MainFormTest, WaitUntilFinishedHoldsTheScheduleUntilTheProgramEnds)
     tickAt(on(Mon, 8, 0, 0));
     ASSERT_EQ(launched(), QStringList{"job"});
     EXPECT_TRUE(form->waitingForProgram());
+    EXPECT_EQ(nextCaption(), "00:00:10") << "the whole interval while the program runs";
+    EXPECT_EQ(form->pnl_eventday->caption(), "Waiting");
     tickThrough(on(Mon, 8, 0, 1), on(Mon, 8, 5, 0));
     EXPECT_EQ(launched().size(), 1);
     Clock::setFixed(on(Mon, 8, 5, 0, 200));
     desktop->finish(desktop->launches[0].instance);
     EXPECT_FALSE(form->waitingForProgram());
     EXPECT_EQ(nextCaption(), "08:05:10") << "the wait counts from the program's end";
+    EXPECT_EQ(form->pnl_eventday->caption(), "Monday");
     tickAt(on(Mon, 8, 5, 10));
     EXPECT_EQ(launched(), (QStringList{"job", "then"}));
+}
+
+TEST_F(MainFormTest, AWaitedJobOverMidnightLeavesTheNewDaysFirstEvent)
+{
+    RecordSpec job = ev("long", "23:59:58", {2});
+    job.wait = 1;
+    writeEvents({job, ev("first", "00:00:05", {3}, 0, 2, 1), ev("second", "00:00:30", {3})});
+    start(on(Mon, 23, 59, 48));
+    tickThrough(on(Mon, 23, 59, 48), on(Tue, 0, 0, 17, 500));
+    Clock::setFixed(on(Tue, 0, 0, 18));
+    desktop->finish(desktop->launches[0].instance);
+    tickThrough(on(Tue, 0, 0, 18), on(Tue, 0, 1, 0));
+    EXPECT_EQ(launched(), (QStringList{"long", "first", "second"}));
+}
+
+TEST_F(MainFormTest, AWaitedProgramThatRunsOnIsReachedByItsClose)
+{
+    RecordSpec bbs = ev("bbs", "08:00:05", {2});
+    bbs.wait = 1;
+    RecordSpec close = ev("close", "08:00:10", {2}, CMD_CLOSE, 2, 1);
+    close.fileName = "BBS";
+    writeEvents({bbs, close, ev("after", "08:00:12", {2}, 0, 2, 1)});
+    start(on(Mon, 8, 0, 0));
+    tickThrough(on(Mon, 8, 0, 0), on(Mon, 8, 0, 20));
+    EXPECT_EQ(launched(), (QStringList{"bbs", "after"}));
+    EXPECT_EQ(desktop->quits.size(), 1u);
+    EXPECT_FALSE(form->waitingForProgram());
 }
 
 TEST_F(MainFormTest, AFailedLaunchDoesNotWait)

@@ -28,21 +28,13 @@ TEST(Moments, WaitTargets)
         {"23:59:59", at(2026, 12, 22, 0, 0, 1), 4, 0, "00:00:00"},         // the longest wait ends at midnight
     };
     for (const Case &c : cases) {
-        const auto wait = parseTimeText(QString::fromLatin1(c.wait));
+        const auto wait = timetext::parse(QString::fromLatin1(c.wait));
         ASSERT_TRUE(wait);
         const WaitTarget t = waitTarget(*wait, c.now);
         EXPECT_EQ(t.weekday, c.weekday) << c.wait;
         EXPECT_EQ(t.seconds, c.seconds) << c.wait;
         EXPECT_EQ(t.text, QString::fromLatin1(c.text));
     }
-}
-
-TEST(Moments, TimeTextsNeedDigitsWhereTheyBelong)
-{
-    EXPECT_TRUE(parseTimeText("23:59:59"));
-    EXPECT_EQ(parseTimeText("08:05:09")->total(), 8 * 3600 + 5 * 60 + 9);
-    for (const char *bad : {"", "8:00:00", "ab:cd:ef", "24:00:00", "12:60:00", "12:00:6x", "\xd9\xa1\xd9\xa2:00:00"})
-        EXPECT_FALSE(parseTimeText(QString::fromUtf8(bad))) << bad;
 }
 
 TEST(Moments, WeekDiffCrossesTheEndOfTheWeek)

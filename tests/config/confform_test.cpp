@@ -504,7 +504,7 @@ TEST_F(Config, CancellingTheEditorOnAddChangesNothing)
 
 TEST_F(Config, ADamagedTimeMetByTheScanIsReportedOnceAndTheNewEventAppended)
 {
-    addTimes({"08:00:00", "xx:00:00", "1?:00:00", "18:00:00"});
+    addTimes({"08:00:00", "24:30:00", "1?:00:00", "18:00:00"});
     open();
     Message seen;
     whenModal<TEventForm>([&seen](TEventForm *f) {
@@ -515,9 +515,9 @@ TEST_F(Config, ADamagedTimeMetByTheScanIsReportedOnceAndTheNewEventAppended)
     QTest::mouseClick(form->cmd_add, Qt::LeftButton);
     EXPECT_EQ(seen.shown, 1);
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
-    EXPECT_TRUE(seen.text.contains("Event number 2, \"xx:00:00\"")) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.contains("Event number 2, \"24:30:00\"")) << seen.text.toStdString();
     EXPECT_TRUE(seen.text.contains("at the end of the list as event number 5")) << seen.text.toStdString();
-    EXPECT_EQ(descs(), (QStringList{"08:00:00", "xx:00:00", "1?:00:00", "18:00:00", "new"}));
+    EXPECT_EQ(descs(), (QStringList{"08:00:00", "24:30:00", "1?:00:00", "18:00:00", "new"}));
 }
 
 TEST_F(Config, ADamagedTimeBeyondThePlaceIsNotMet)
@@ -538,7 +538,7 @@ TEST_F(Config, ADamagedTimeBeyondThePlaceIsNotMet)
 
 TEST_F(Config, EditingADamagedTimeWarnsAndShowsWhatCanBeRead)
 {
-    addTimes({"1x:30:45"});
+    addTimes({"24:30:45"}); // digits, but no hour of a day
     open();
     Message seen;
     answerMessage(seen);
@@ -548,8 +548,8 @@ TEST_F(Config, EditingADamagedTimeWarnsAndShowsWhatCanBeRead)
         EXPECT_EQ(f->txt_secs->value(), 45);
     }, false);
     EXPECT_EQ(seen.shown, 1);
-    EXPECT_TRUE(seen.text.contains("\"1x:30:45\""));
-    EXPECT_EQ(table.at(0)->Time.toQString(), "1x:30:45");
+    EXPECT_TRUE(seen.text.contains("\"24:30:45\""));
+    EXPECT_EQ(table.at(0)->Time.toQString(), "24:30:45");
 }
 
 TEST_F(Config, QuarnButtonBrowsesForTheHostProgram)

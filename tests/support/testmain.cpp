@@ -1,7 +1,10 @@
 // Test main for widget and non-widget tests alike: a QApplication on Qt's
 // offscreen platform (unless the environment asks for another), and a private
 // settings directory so no test touches the user's configuration.
+#include "resources/resources.h"
 #include "support/tempdir.h"
+
+#include <cstdio>
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -12,6 +15,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testsupport::isolateSettingsDir();
     QApplication app(argc, argv);
+    if (const QStringList missing = initResources(); !missing.isEmpty()) {
+        std::fprintf(stderr, "pictures missing from the build: %s\n", qPrintable(missing.join(QStringLiteral(", "))));
+        return 1;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,180 @@
+#include "schedule.h"
+
+#include "app/moments.h"
+#include "store/timetext.h"
+
+#include <algorithm>
+
+void TSchedule::start(const QDateTime &now)
+{
+    m_lastEvent = moments::momentOf(now);
+    m_startWall = moments::wallClock(now);
+}
+
+bool TSchedule::listDay(int16_t day, const QDate &date)
+{
+    m_gridOrder.clear();
+    bool complete = true;
+    for (int p = 0; m_table && p < m_table->count(); ++p) {
+        if (!m_table->at(p)->runsOn(day))
+            continue;
+        if (m_gridOrder.size() >= size_t(MAX_EVENTS)) {
+            complete = false;
+            break;
+        }
+        m_gridOrder.push_back(p);
+    }
+    m_todaysNum = int16_t(m_gridOrder.size());
+    if (date != m_dateShown || m_row > std::max<int>(m_todaysNum, 1))
+        m_row = 1;
+    m_dayShown = day;
+    m_dateShown = date;
+    return complete;
+}
+
+bool TSchedule::dayChanged(const QDate &today) const
+{
+    return m_dateShown.isValid() && today != m_dateShown;
+}
+
+int TSchedule::currentPosition() const
+{
+    if (m_todaysNum <= 0 || !m_table)
+        return -1;
+    const int row = (m_row < 1 || m_row > m_todaysNum) ? 1 : m_row;
+    return positionOfRow(row);
+}
+
+const TEvent *TSchedule::currentEvent() const
+{
+    const int position = currentPosition();
+    return position < 0 ? nullptr : m_table->at(position);
+}
+
+void TSchedule::moveOn(const QDateTime &now)
+{
+    if (m_todaysNum > m_row) {
+        ++m_row;
+    } else {
+        m_row = 1;
+        m_roundStartWall = moments::wallClock(now);
+    }
+}
+
+const TSchedule::Next &TSchedule::updateNext(const QDateTime &now)
+{
+    const TEvent *e = currentEvent();
+    if (!e) {
+        // The moment and weekday of the last next event stay as they were.
+        m_next.state = NextState::None;
+        m_next.position = -1;
+        return m_next;
+    }
+    m_next.position = currentPosition();
+    const auto time = timetext::parse(e->Time.toQString());
+    if (!time) {
+        m_next.state = NextState::Damaged;
+        return m_next;
+    }
+    if (e->TimeType == TIME_WAITFOR) {
+        if (isWaiting()) {
+            // The interval starts when the awaited program ends.
+            m_next.state = NextState::WaitingForProgram;
+            m_next.text = timetext::format(*time);
+            return m_next;
+        }
+        const moments::WaitTarget target = moments::waitTarget(*time, now);
+        m_next.weekday = target.weekday;
+        m_next.moment = target.weekday * moments::SecondsPerDay + target.seconds;
+        m_next.text = target.text;
+    } else {
+        // Any type but a wait is a time of day, due today.
+        m_next.weekday = moments::weekdayOf(now.date());
+        m_next.moment = m_next.weekday * moments::SecondsPerDay + time->total();
+        m_next.text = timetext::format(*time);
+    }
+    m_next.state = NextState::At;
+    return m_next;
+}
+
+TSchedule::Due TSchedule::dueAt(const QDateTime &now) const
+{
+    const TEvent *e = currentEvent();
+    if (!e || m_next.state != NextState::At)
+        return Due::No;
+    if (moments::momentOf(now) == m_next.moment)
+        return alreadyRunFor(moments::wallClock(now)) ? Due::No : Due::AtItsSecond;
+    if (e->Force == 1 && forcedCatchUpDue(now))
+        return Due::CaughtUp;
+    return Due::No;
+}
+
+void TSchedule::recordRun(const QDateTime &now)
+{
+    if (m_todaysNum <= 0)
+        return;
+    const RunIdentity id = identityOfRow(std::clamp<int>(m_row, 1, m_todaysNum));
+    const QDateTime due = dueWallClock(now);
+    for (auto &[ran, when] : m_ranFor) {
+        if (ran == id) {
+            when = due;
+            return;
+        }
+    }
+    m_ranFor.emplace_back(id, due);
+}
+
+void TSchedule::awaitProgram(uint16_t instance)
+{
+    m_awaited.insert(instance);
+}
+
+bool TSchedule::programEnded(uint16_t instance)
+{
+    return m_awaited.erase(instance) > 0;
+}
+
+TSchedule::RunIdentity TSchedule::identityOfRow(int row) const
+{
+    const auto withoutDays = [this](int r) {
+        TEvent record = *m_table->at(positionOfRow(r));
+        record.Days.fill(0);
+        return record;
+    };
+    RunIdentity id{withoutDays(row), 0};
+    for (int r = 1; r < row; ++r)
+        if (withoutDays(r) == id.record)
+            ++id.occurrence;
+    return id;
+}
+
+QDateTime TSchedule::dueWallClock(const QDateTime &now) const
+{
+    return moments::wallClock(now).addSecs(-moments::weekDiff(moments::momentOf(now), m_next.moment));
+}
+
+bool TSchedule::alreadyRunFor(const QDateTime &dueWall) const
+{
+    if (m_todaysNum <= 0)
+        return false;
+    const RunIdentity id = identityOfRow(std::clamp<int>(m_row, 1, m_todaysNum));
+    for (const auto &[ran, when] : m_ranFor)
+        if (ran == id)
+            return when >= dueWall;
+    return false;
+}
+
+bool TSchedule::forcedCatchUpDue(const QDateTime &now) const
+{
+    // Past its moment on the week's circle, that moment after start-up and
+    // after the pointer last came round to the first row: once round, the
+    // rows' moments of today have all been passed once already.
+    if (moments::weekDiff(moments::momentOf(now), m_next.moment) <= 0)
+        return false;
+    const QDateTime due = dueWallClock(now);
+    if (due <= m_startWall)
+        return false;
+    if (m_roundStartWall.isValid() && due <= m_roundStartWall)
+        return false;
+    return !alreadyRunFor(due);
+}

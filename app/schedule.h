@@ -1,0 +1,143 @@
+#pragma once
+
+// The schedule as the launcher follows it: today's rows, the pointer, the next
+// event and whether it is due, what has run, and the programs whose end it
+// awaits. A plain class with no widget: the main window asks it and shows the
+// answers, tests drive it with chosen moments.
+
+#include "store/globals.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+class TSchedule
+{
+public:
+    // What the next event is, as the next-event display shows it.
+    enum class NextState {
+        None,        // nothing listed today
+        Damaged,     // the current row's time is no HH:MM:SS
+        WaitingForProgram, // a wait-for row that counts once a program has ended
+        At,          // due at moment()
+    };
+
+    struct Next
+    {
+        NextState state = NextState::None;
+        QString text;     // "HH:MM:SS": the due time, or the whole interval while waiting
+        int weekday = 0;  // 1 = Sunday to 7 = Saturday (At only)
+        int32_t moment = 0; // seconds of the week (At only)
+        int position = -1; // table position of the current row, -1 for None
+    };
+
+    // Why the tick runs the next event now.
+    enum class Due {
+        No,
+        AtItsSecond,  // the present second is its moment
+        CaughtUp,     // forced, and its moment passed unseen
+    };
+
+    // The run-once identity of a listed row: its record without the weekdays
+    // (so a stored record and its split copies are the same event) and its
+    // place among today's identical rows (so two identical rows are two).
+    struct RunIdentity
+    {
+        TEvent record;
+        int occurrence = 0;
+        friend bool operator==(const RunIdentity &, const RunIdentity &) = default;
+    };
+
+    // The event table the rows point into; it belongs to the main window.
+    void setTable(const TEventArray *table) { m_table = table; }
+
+    // Start-up at this moment: the catch-up of forced events counts from it.
+    void start(const QDateTime &now);
+    int32_t startMoment() const { return m_lastEvent; }
+
+    int16_t mode() const { return m_mode; }
+    void setMode(int16_t mode) { m_mode = mode; }
+
+    // Lists the table's events of a weekday, in table order, for the given
+    // date. A listing for another date than the last starts at row 1: a row
+    // number of another day's listing names nothing in this one. The same
+    // date keeps the row, or row 1 when the row is no longer listed. Returns
+    // false when the day has more events than the grid maps (the first
+    // MAX_EVENTS are listed).
+    bool listDay(int16_t day, const QDate &date);
+    // No rows until the next listing: the table is being replaced or edited.
+    void unlist() { m_todaysNum = 0; }
+    // True when the clock's date is no longer the listed one, in either
+    // direction; false before anything was listed.
+    bool dayChanged(const QDate &today) const;
+
+    int16_t todaysNum() const { return m_todaysNum; }
+    int16_t dayShown() const { return m_dayShown; }
+    // The table position listed in row r (1 to todaysNum()).
+    int positionOfRow(int row) const { return m_gridOrder[size_t(row - 1)]; }
+    // The pointer: the current row, from 1. It may name no listed row when
+    // nothing is listed.
+    int row() const { return m_row; }
+    // The table position of the current row, or -1 when nothing is listed.
+    int currentPosition() const;
+    const TEvent *currentEvent() const;
+
+    // Skip, and after every event: the pointer one row on, after the last
+    // back to row 1.
+    void moveOn(const QDateTime &now);
+
+    // Works out the next event from the current row at this moment (a wait
+    // counts from now) and keeps it.
+    const Next &updateNext(const QDateTime &now);
+    const Next &next() const { return m_next; }
+    int32_t nextMoment() const { return m_next.moment; }
+
+    // Whether the next event is due at this moment, in run mode.
+    Due dueAt(const QDateTime &now) const;
+    // The next event runs now: it is not run again for the same due second.
+    void recordRun(const QDateTime &now);
+
+    // "Wait until program has finished": wait-for rows do not count while
+    // any awaited program runs.
+    void awaitProgram(uint16_t instance);
+    // The program has ended or was closed; true when it was awaited.
+    bool programEnded(uint16_t instance);
+    bool isWaiting() const { return !m_awaited.empty(); }
+    bool awaits(uint16_t instance) const { return m_awaited.count(instance) > 0; }
+
+private:
+    RunIdentity identityOfRow(int row) const;
+    QDateTime dueWallClock(const QDateTime &now) const;
+    bool alreadyRunFor(const QDateTime &dueWall) const;
+    bool forcedCatchUpDue(const QDateTime &now) const;
+
+    const TEventArray *m_table = nullptr;
+    int16_t m_mode = 0;
+
+    // Row r lists table position m_gridOrder[r - 1]. Wider than 16 bits: a
+    // hand-made file may hold more records.
+    std::vector<int32_t> m_gridOrder;
+    int16_t m_todaysNum = 0;
+    int16_t m_dayShown = 0;
+    QDate m_dateShown;
+    int m_row = 1;
+
+    int32_t m_lastEvent = 0; // the start-up moment in seconds of the week
+    Next m_next;
+
+    // The wall-clock second of start-up, and of the last time the pointer
+    // went from the last row back to the first: a forced event is caught up
+    // only when its moment lies after both.
+    QDateTime m_startWall;
+    QDateTime m_roundStartWall;
+    // Each event that ran, with the wall-clock second it last ran for, so a
+    // repeated hour, a wrap of the pointer or a reload never runs one event
+    // twice.
+    std::vector<std::pair<RunIdentity, QDateTime>> m_ranFor;
+
+    std::set<uint16_t> m_awaited;
+};
