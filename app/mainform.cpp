@@ -42,6 +42,8 @@ const QString NoEventCaption = QStringLiteral("**:**:**");
 const QString NoDayCaption = QStringLiteral("None");
 // Instead of a weekday while a wait-for row waits for a program to end.
 const QString WaitingCaption = QStringLiteral("Waiting");
+// Instead of a weekday while the next event's second has passed unrun.
+const QString MissedCaption = QStringLiteral("Missed");
 // Texts of the weekday columns: a day not set, a day set.
 const QString Disp[2] = {QString(), QStringLiteral("*")};
 
@@ -292,10 +294,10 @@ void TMainForm::FormShow()
     if (ComLine == 1)
         return;
     if (m_events && m_events->count() > 0) {
-        m_schedule.setMode(MODE_RUN);
+        m_schedule.setMode(MODE_RUN, platform::Clock::now());
         NextEventUpdate();
     } else {
-        m_schedule.setMode(MODE_HOLD);
+        m_schedule.setMode(MODE_HOLD, platform::Clock::now());
         setLit(false);
     }
 }
@@ -325,6 +327,9 @@ void TMainForm::DisplayEvents(int16_t DayNum)
 {
     const bool complete = m_schedule.listDay(DayNum, platform::Clock::now().date());
     const int16_t rows = m_schedule.todaysNum();
+    if (m_missedRow > 0 && m_missedRow < EventGrid->rowCount())
+        EventGrid->setCellTextColor(0, m_missedRow, QColor());
+    m_missedRow = 0;
     EventGrid->setRowCount(rows + 1 < 2 ? 2 : rows + 1);
     for (int c = 0; c < 9; ++c)
         EventGrid->setCells(c, 1, QString());
@@ -373,13 +378,13 @@ void TMainForm::cmd_skipClick()
 
 void TMainForm::cmd_holdClick()
 {
-    m_schedule.setMode(MODE_HOLD);
+    m_schedule.setMode(MODE_HOLD, platform::Clock::now());
     setLit(false);
 }
 
 void TMainForm::cmd_runClick()
 {
-    m_schedule.setMode(MODE_RUN);
+    m_schedule.setMode(MODE_RUN, platform::Clock::now());
     setLit(true);
 }
 
@@ -390,11 +395,11 @@ void TMainForm::setLit(bool running)
 
 void TMainForm::Smiley1Click()
 {
-    m_schedule.setMode(MODE_HOLD);
+    m_schedule.setMode(MODE_HOLD, platform::Clock::now());
     ConfigClick();
     DisplayEvents(int16_t(today()));
     if (!HoldConfig && m_events->count() > 0) {
-        m_schedule.setMode(MODE_RUN);
+        m_schedule.setMode(MODE_RUN, platform::Clock::now());
         NextEventUpdate();
     }
 }
@@ -402,7 +407,11 @@ void TMainForm::Smiley1Click()
 void TMainForm::ConfigClick()
 {
     m_configuring = true;
-    const auto done = qScopeGuard([this] { m_configuring = false; });
+    m_schedule.beginConfiguration(platform::Clock::now());
+    const auto done = qScopeGuard([this] {
+        m_configuring = false;
+        m_schedule.endConfiguration(platform::Clock::now());
+    });
     ReadDataFile(0);
     m_schedule.unlist();
     TConfForm dialog(this, *m_events);
@@ -457,10 +466,31 @@ void TMainForm::NextEventUpdate()
     }
 }
 
+// While the next event's second has passed without it running, and it will
+// not be caught up, the day panel says so and its row's time is red.
+void TMainForm::showMissed(const QDateTime &now)
+{
+    const std::optional<TSchedule::MissReason> miss = m_schedule.missed(now);
+    const int row = miss ? m_schedule.row() : 0;
+    if (row != m_missedRow) {
+        if (m_missedRow > 0 && m_missedRow < EventGrid->rowCount())
+            EventGrid->setCellTextColor(0, m_missedRow, QColor());
+        if (row > 0)
+            EventGrid->setCellTextColor(0, row, Qt::red);
+        m_missedRow = row;
+    }
+    if (!miss)
+        return;
+    pnl_eventday->setCaption(MissedCaption);
+    if (m_schedule.firstReportOfMiss(now))
+        m_schedule.currentEvent(); // the history takes the miss here
+}
+
 void TMainForm::SystemTimeTimer()
 {
     if (m_closing)
         return;
+    m_schedule.noteTick(platform::Clock::now());
 
     // 1. Change of day: any other date than the listed one, forward or back.
     // While the configuration dialog edits the table the day is not listed
@@ -483,6 +513,8 @@ void TMainForm::SystemTimeTimer()
         if (m_schedule.dueAt(now) != TSchedule::Due::No)
             ProcessEvent(now);
     }
+    if (!m_closing)
+        showMissed(platform::Clock::now());
 
     // 6. A new mood every sixth tick.
     Count = int16_t(Count + 1);

@@ -95,6 +95,7 @@ private:
     void NextEventUpdate();
     void ProcessEvent(const QDateTime &now);
     void showCurrentRow();
+    void showMissed(const QDateTime &now);
 
     void launch(const TEvent &event);
     void closeLaunched(const TEvent &event);
@@ -118,6 +119,7 @@ private:
     bool m_closing = false;
     bool m_configuring = false;   // the configuration dialog edits the table
     bool m_reportedOverflow = false;
+    int m_missedRow = 0; // the row whose time is drawn red, 0 for none
 
     std::unique_ptr<TEventArray> m_events;
     std::unique_ptr<THwndArray> m_hwnds;

@@ -11,6 +11,53 @@ void TSchedule::start(const QDateTime &now)
     m_startWall = moments::wallClock(now);
 }
 
+void TSchedule::setMode(int16_t mode, const QDateTime &now)
+{
+    if (mode == MODE_HOLD)
+        openStretch(MissReason::OnHold, now);
+    else
+        closeStretch(MissReason::OnHold, now);
+    m_mode = mode;
+}
+
+void TSchedule::beginConfiguration(const QDateTime &now)
+{
+    openStretch(MissReason::DuringConfiguration, now);
+}
+
+void TSchedule::endConfiguration(const QDateTime &now)
+{
+    closeStretch(MissReason::DuringConfiguration, now);
+}
+
+void TSchedule::noteTick(const QDateTime &now)
+{
+    // Ticks come every half second; several seconds without one means
+    // seconds that no tick saw.
+    constexpr int LongestGap = 2;
+    const QDateTime wall = moments::wallClock(now);
+    if (m_lastTick.isValid() && m_lastTick.secsTo(wall) > LongestGap)
+        m_stretches.push_back({m_lastTick, wall, MissReason::BusyOrAsleep});
+    m_lastTick = wall;
+    while (m_stretches.size() > 32)
+        m_stretches.pop_front();
+}
+
+void TSchedule::openStretch(MissReason reason, const QDateTime &now)
+{
+    for (const Stretch &s : m_stretches)
+        if (s.reason == reason && !s.to.isValid())
+            return;
+    m_stretches.push_back({moments::wallClock(now), {}, reason});
+}
+
+void TSchedule::closeStretch(MissReason reason, const QDateTime &now)
+{
+    for (Stretch &s : m_stretches)
+        if (s.reason == reason && !s.to.isValid())
+            s.to = moments::wallClock(now);
+}
+
 bool TSchedule::listDay(int16_t day, const QDate &date)
 {
     m_gridOrder.clear();
@@ -124,6 +171,46 @@ void TSchedule::recordRun(const QDateTime &now)
     m_ranFor.emplace_back(id, due);
 }
 
+bool TSchedule::passedInAnEarlierRound(const QDateTime &dueWall) const
+{
+    return m_roundStartWall.isValid() && dueWall <= m_roundStartWall;
+}
+
+std::optional<TSchedule::MissReason> TSchedule::missed(const QDateTime &now) const
+{
+    const TEvent *e = currentEvent();
+    if (!e || m_next.state != NextState::At || moments::weekDiff(moments::momentOf(now), m_next.moment) <= 0)
+        return std::nullopt;
+    const QDateTime due = dueWallClock(now);
+    if (alreadyRunFor(due) || passedInAnEarlierRound(due))
+        return std::nullopt;
+    if (due <= m_startWall)
+        return MissReason::BeforeStartUp;
+    if (e->Force == 1)
+        return std::nullopt; // caught up at the next tick in run mode
+    // The configuration dialog holds the schedule too: it names the cause first.
+    for (const MissReason reason : {MissReason::DuringConfiguration, MissReason::OnHold, MissReason::BusyOrAsleep})
+        for (const Stretch &s : m_stretches)
+            if (s.reason == reason && s.from < due && (!s.to.isValid() || due <= s.to))
+                return reason;
+    return MissReason::PassedBeforeItsTurn;
+}
+
+bool TSchedule::firstReportOfMiss(const QDateTime &now)
+{
+    if (m_todaysNum <= 0)
+        return false;
+    const RunIdentity id = identityOfRow(std::clamp<int>(m_row, 1, m_todaysNum));
+    const QDate day = dueWallClock(now).date();
+    for (const auto &[reported, on] : m_missesReported)
+        if (reported == id && on == day)
+            return false;
+    // Yesterday's reports are kept for a wait that crossed midnight.
+    std::erase_if(m_missesReported, [&day](const auto &entry) { return entry.second.daysTo(day) > 1; });
+    m_missesReported.emplace_back(id, day);
+    return true;
+}
+
 void TSchedule::awaitProgram(uint16_t instance)
 {
     m_awaited.insert(instance);
@@ -172,9 +259,7 @@ bool TSchedule::forcedCatchUpDue(const QDateTime &now) const
     if (moments::weekDiff(moments::momentOf(now), m_next.moment) <= 0)
         return false;
     const QDateTime due = dueWallClock(now);
-    if (due <= m_startWall)
-        return false;
-    if (m_roundStartWall.isValid() && due <= m_roundStartWall)
+    if (due <= m_startWall || passedInAnEarlierRound(due))
         return false;
     return !alreadyRunFor(due);
 }

@@ -12,6 +12,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -42,6 +44,15 @@ public:
         CaughtUp,     // forced, and its moment passed unseen
     };
 
+    // Why a next event whose second has passed did not run.
+    enum class MissReason {
+        BeforeStartUp,        // its second came before the launcher started
+        OnHold,               // the schedule was held
+        DuringConfiguration,  // the configuration dialog was open
+        BusyOrAsleep,         // no tick saw its second: the machine was busy, asleep or its clock jumped
+        PassedBeforeItsTurn,  // its second had gone when the row above let it become next
+    };
+
     // The run-once identity of a listed row: its record without the weekdays
     // (so a stored record and its split copies are the same event) and its
     // place among today's identical rows (so two identical rows are two).
@@ -60,7 +71,14 @@ public:
     int32_t startMoment() const { return m_lastEvent; }
 
     int16_t mode() const { return m_mode; }
-    void setMode(int16_t mode) { m_mode = mode; }
+    // Holding from this moment, or running again; the stretches held are
+    // remembered to tell why an event did not run.
+    void setMode(int16_t mode, const QDateTime &now);
+    // The configuration dialog is open from begin to end.
+    void beginConfiguration(const QDateTime &now);
+    void endConfiguration(const QDateTime &now);
+    // Every tick, first: a long gap since the last tick is remembered too.
+    void noteTick(const QDateTime &now);
 
     // Lists the table's events of a weekday, in table order, for the given
     // date. A listing for another date than the last starts at row 1: a row
@@ -101,6 +119,15 @@ public:
     // The next event runs now: it is not run again for the same due second.
     void recordRun(const QDateTime &now);
 
+    // The next event's second has passed, it has not run and it will not be
+    // caught up: why. Nothing while it may still run, and for a row whose
+    // moment an earlier round of the pointer has passed already.
+    std::optional<MissReason> missed(const QDateTime &now) const;
+    // True once for each event and due day: the moment to write the miss down.
+    bool firstReportOfMiss(const QDateTime &now);
+    // The wall-clock second the next event was due for.
+    QDateTime dueWallClock(const QDateTime &now) const;
+
     // "Wait until program has finished": wait-for rows do not count while
     // any awaited program runs.
     void awaitProgram(uint16_t instance);
@@ -110,8 +137,16 @@ public:
     bool awaits(uint16_t instance) const { return m_awaited.count(instance) > 0; }
 
 private:
+    struct Stretch
+    {
+        QDateTime from, to; // wall clock; to invalid while it lasts
+        MissReason reason;
+    };
+
     RunIdentity identityOfRow(int row) const;
-    QDateTime dueWallClock(const QDateTime &now) const;
+    bool passedInAnEarlierRound(const QDateTime &dueWall) const;
+    void openStretch(MissReason reason, const QDateTime &now);
+    void closeStretch(MissReason reason, const QDateTime &now);
     bool alreadyRunFor(const QDateTime &dueWall) const;
     bool forcedCatchUpDue(const QDateTime &now) const;
 
@@ -140,4 +175,10 @@ private:
     std::vector<std::pair<RunIdentity, QDateTime>> m_ranFor;
 
     std::set<uint16_t> m_awaited;
+
+    // The recent stretches in which events could not run, newest last, and
+    // the misses written down, each once.
+    std::deque<Stretch> m_stretches;
+    QDateTime m_lastTick;
+    std::vector<std::pair<RunIdentity, QDate>> m_missesReported;
 };

@@ -4,6 +4,28 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Draws a cell that has a colour of its own in that colour when its row is
+// selected too, where the style would take the highlighted text's.
+class OwnColourDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant own = index.data(Qt::ForegroundRole);
+        if (own.canConvert<QBrush>())
+            option->palette.setBrush(QPalette::HighlightedText, own.value<QBrush>());
+    }
+};
+
+} // namespace
 
 TStringGrid::TStringGrid(QWidget *parent)
     : QTableWidget(parent)
@@ -15,6 +37,7 @@ TStringGrid::TStringGrid(QWidget *parent)
     horizontalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new OwnColourDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setShowGrid(true);
@@ -47,6 +70,24 @@ void TStringGrid::setRowCount(int count)
     if (m_row >= count)
         trySelect(m_col, count - 1);
     showCurrentRow();
+}
+
+void TStringGrid::setCellTextColor(int col, int row, const QColor &color)
+{
+    QTableWidgetItem *item = itemAt(col, row);
+    if (color.isValid())
+        item->setForeground(color);
+    else
+        item->setData(Qt::ForegroundRole, QVariant());
+}
+
+QColor TStringGrid::cellTextColor(int col, int row) const
+{
+    const QTableWidgetItem *cell = row < FixedRows ? horizontalHeaderItem(col) : item(row - FixedRows, col);
+    if (!cell)
+        return {};
+    const QVariant own = cell->data(Qt::ForegroundRole);
+    return own.canConvert<QBrush>() ? own.value<QBrush>().color() : QColor();
 }
 
 QTableWidgetItem *TStringGrid::itemAt(int col, int row)

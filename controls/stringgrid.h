@@ -28,6 +28,10 @@ public:
 
     QString cells(int col, int row) const;
     void setCells(int col, int row, const QString &text);
+    // A cell's text in its own colour, kept in the selected row as well;
+    // an invalid colour goes back to the grid's.
+    void setCellTextColor(int col, int row, const QColor &color);
+    QColor cellTextColor(int col, int row) const;
 
     // The current row; may lie below the last row after a refused correction.
     int row() const { return m_row; }

@@ -15,6 +15,7 @@
 #include "support/tempdir.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QFile>
 #include <QTimer>
 #include <QHelpEvent>
@@ -172,6 +173,21 @@ TEST_F(MainFormTest, APassedUnforcedTimeHoldsBackLaterRows)
     form->cmd_skipClick();
     tickThrough(on(Mon, 12, 0, 4), on(Mon, 12, 0, 6));
     EXPECT_EQ(launched(), QStringList{"late"});
+}
+
+TEST_F(MainFormTest, APassedUnrunEventShowsMissedWithItsTimeInRed)
+{
+    writeEvents({ev("a", "08:00:00", {2}), ev("b", "13:00:00", {2})});
+    start(on(Mon, 12, 0, 0));
+    EXPECT_EQ(form->pnl_eventday->caption(), "Monday") << "nothing is missed before a tick has looked";
+    tickAt(on(Mon, 12, 0, 0, 500));
+    EXPECT_EQ(form->pnl_eventday->caption(), "Missed");
+    EXPECT_EQ(form->EventGrid->cellTextColor(0, 1), QColor(Qt::red));
+    EXPECT_FALSE(form->EventGrid->cellTextColor(0, 2).isValid());
+    QTest::mouseClick(form->cmd_skip, Qt::LeftButton);
+    tickAt(on(Mon, 12, 0, 1));
+    EXPECT_EQ(form->pnl_eventday->caption(), "Monday");
+    EXPECT_FALSE(form->EventGrid->cellTextColor(0, 1).isValid());
 }
 
 TEST_F(MainFormTest, AForcedEventIsCaughtUpOnceAndOnlyAfterStartUp)

@@ -62,12 +62,13 @@ public:
     {
         schedule.start(now);
         schedule.listDay(int16_t(weekday(now)), now.date());
-        schedule.setMode(MODE_RUN);
+        schedule.setMode(MODE_RUN, now);
         schedule.updateNext(now);
     }
 
     void tick(const QDateTime &now)
     {
+        schedule.noteTick(now);
         if (schedule.dayChanged(now.date())) {
             schedule.listDay(int16_t(weekday(now)), now.date());
             schedule.updateNext(now);
@@ -225,5 +226,65 @@ TEST(Schedule, DamagedAndOutOfRangeTimesNeverComeDue)
         EXPECT_EQ(d.schedule.next().state, TSchedule::NextState::Damaged) << time;
         d.run(on(Mon, 7, 0, 0), on(Mon, 8, 0, 1));
         EXPECT_TRUE(d.ran.isEmpty()) << time;
+    }
+}
+
+TEST(Schedule, AMissedEventSaysWhyOnceADay)
+{
+    using R = TSchedule::MissReason;
+    // Each case may have a quiet stretch from 07:59:00 to 08:00:03 in which no
+    // tick comes, with what happens at its start and its end.
+    struct Quiet
+    {
+        std::function<void(Driver &, const QDateTime &)> begin, end;
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<RecordSpec> events;
+        QDateTime start;
+        std::optional<Quiet> quiet;
+        std::optional<R> reason; // at 08:00:05
+    };
+    const Quiet held{[](Driver &d, const QDateTime &t) { d.schedule.setMode(MODE_HOLD, t); },
+                     [](Driver &d, const QDateTime &t) { d.schedule.setMode(MODE_RUN, t); }};
+    const Quiet configured{[](Driver &d, const QDateTime &t) {
+                               d.schedule.beginConfiguration(t);
+                               d.schedule.unlist();
+                           },
+                           [](Driver &d, const QDateTime &t) {
+                               d.schedule.endConfiguration(t);
+                               d.schedule.listDay(2, t.date());
+                               d.schedule.updateNext(t);
+                           }};
+    const Quiet asleep{[](Driver &, const QDateTime &) {}, [](Driver &, const QDateTime &) {}};
+    const Case cases[] = {
+        {"started before it", {ev("x", "08:00:00", {2})}, on(Mon, 7, 0, 0), {}, std::nullopt},
+        {"before start-up", {ev("x", "08:00:00", {2})}, on(Mon, 8, 0, 1), {}, R::BeforeStartUp},
+        {"forced before start-up", {forced(ev("x", "08:00:00", {2}))}, on(Mon, 8, 0, 1), {}, R::BeforeStartUp},
+        {"on hold", {ev("x", "08:00:00", {2})}, on(Mon, 7, 0, 0), held, R::OnHold},
+        {"forced on hold is caught up", {forced(ev("x", "08:00:00", {2}))}, on(Mon, 7, 0, 0), held, std::nullopt},
+        {"configuring", {ev("x", "08:00:00", {2})}, on(Mon, 7, 0, 0), configured, R::DuringConfiguration},
+        {"asleep", {ev("x", "08:00:00", {2})}, on(Mon, 7, 0, 0), asleep, R::BusyOrAsleep},
+        {"the row above ran later", {ev("a", "07:59:50", {2}), ev("b", "07:59:40", {2})}, on(Mon, 7, 0, 0), {},
+         R::PassedBeforeItsTurn},
+        {"after the pointer came round", {ev("a", "07:00:00", {2})}, on(Mon, 6, 59, 0), {}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        Driver d(c.events);
+        d.start(c.start);
+        for (QDateTime t = c.start; t <= on(Mon, 8, 0, 5); t = t.addMSecs(500)) {
+            if (c.quiet && t == on(Mon, 7, 59, 0)) {
+                c.quiet->begin(d, t);
+                t = on(Mon, 8, 0, 3);
+                c.quiet->end(d, t);
+            }
+            d.tick(t);
+        }
+        EXPECT_EQ(d.schedule.missed(on(Mon, 8, 0, 5)), c.reason) << c.name;
+        if (c.reason) {
+            EXPECT_TRUE(d.schedule.firstReportOfMiss(on(Mon, 8, 0, 5))) << c.name;
+            EXPECT_FALSE(d.schedule.firstReportOfMiss(on(Mon, 8, 0, 6))) << c.name << ": written once";
+        }
     }
 }
