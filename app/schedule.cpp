@@ -72,6 +72,7 @@ bool TSchedule::listDay(int16_t day, const QDate &date)
         m_gridOrder.push_back(p);
     }
     m_todaysNum = int16_t(m_gridOrder.size());
+    m_anchor = {};
     if (date != m_dateShown || m_row > std::max<int>(m_todaysNum, 1))
         m_row = 1;
     m_dayShown = day;
@@ -100,6 +101,7 @@ const TEvent *TSchedule::currentEvent() const
 
 void TSchedule::moveOn(const QDateTime &now)
 {
+    m_anchor = {};
     if (m_todaysNum > m_row) {
         ++m_row;
     } else {
@@ -130,6 +132,13 @@ const TSchedule::Next &TSchedule::updateNext(const QDateTime &now)
             m_next.text = timetext::format(*time);
             return m_next;
         }
+        if (m_anchor.isValid()) {
+            m_next.weekday = moments::weekdayOf(m_anchor.date());
+            m_next.moment = moments::momentOf(m_anchor);
+            m_next.text = m_anchor.time().toString(QStringLiteral("HH:mm:ss"));
+            m_next.state = NextState::At;
+            return m_next;
+        }
         const moments::WaitTarget target = moments::waitTarget(*time, now);
         m_next.weekday = target.weekday;
         m_next.moment = target.weekday * moments::SecondsPerDay + target.seconds;
@@ -158,17 +167,8 @@ TSchedule::Due TSchedule::dueAt(const QDateTime &now) const
 
 void TSchedule::recordRun(const QDateTime &now)
 {
-    if (m_todaysNum <= 0)
-        return;
-    const RunIdentity id = identityOfRow(std::clamp<int>(m_row, 1, m_todaysNum));
-    const QDateTime due = dueWallClock(now);
-    for (auto &[ran, when] : m_ranFor) {
-        if (ran == id) {
-            when = due;
-            return;
-        }
-    }
-    m_ranFor.emplace_back(id, due);
+    if (m_todaysNum > 0)
+        recordRunOfRow(std::clamp<int>(m_row, 1, m_todaysNum), dueWallClock(now));
 }
 
 bool TSchedule::passedInAnEarlierRound(const QDateTime &dueWall) const
@@ -242,13 +242,90 @@ QDateTime TSchedule::dueWallClock(const QDateTime &now) const
 
 bool TSchedule::alreadyRunFor(const QDateTime &dueWall) const
 {
-    if (m_todaysNum <= 0)
-        return false;
-    const RunIdentity id = identityOfRow(std::clamp<int>(m_row, 1, m_todaysNum));
+    return m_todaysNum > 0 && rowRanFor(std::clamp<int>(m_row, 1, m_todaysNum), dueWall);
+}
+
+bool TSchedule::rowRanFor(int row, const QDateTime &dueWall) const
+{
+    const RunIdentity id = identityOfRow(row);
     for (const auto &[ran, when] : m_ranFor)
         if (ran == id)
             return when >= dueWall;
     return false;
+}
+
+void TSchedule::recordRunOfRow(int row, const QDateTime &dueWall)
+{
+    const RunIdentity id = identityOfRow(row);
+    for (auto &[ran, when] : m_ranFor) {
+        if (ran == id) {
+            when = dueWall;
+            return;
+        }
+    }
+    m_ranFor.emplace_back(id, dueWall);
+}
+
+std::vector<std::optional<QDateTime>> TSchedule::rowMoments(const QDateTime &now) const
+{
+    const QDate today = now.date();
+    std::vector<std::optional<QDateTime>> out;
+    std::optional<QDateTime> above = m_startWall.isValid() ? std::optional(m_startWall) : std::nullopt;
+    for (int r = 1; r <= m_todaysNum; ++r) {
+        const TEvent &e = *m_table->at(positionOfRow(r));
+        const auto time = timetext::parse(e.Time.toQString());
+        std::optional<QDateTime> moment;
+        if (time && e.TimeType == TIME_WAITFOR) {
+            if (above)
+                moment = above->addSecs(time->total());
+        } else if (time) {
+            moment = QDateTime(today, QTime(time->hours, time->minutes, time->seconds), Qt::UTC);
+        }
+        above = moment;
+        out.push_back(moment && moment->date() == today ? moment : std::nullopt);
+    }
+    return out;
+}
+
+TSchedule::ResumePlan TSchedule::planResume(const QDateTime &now, const QDateTime &since,
+                                            const std::function<bool(int row)> &ranBefore) const
+{
+    ResumePlan plan;
+    const QDateTime wall = moments::wallClock(now);
+    const QDateTime from = std::max(since, QDateTime(wall.date(), QTime(0, 0), Qt::UTC));
+    const auto moments = rowMoments(now);
+    int ahead = 0;
+    for (int r = 1; r <= int(moments.size()) && ahead == 0; ++r) {
+        const std::optional<QDateTime> &m = moments[size_t(r - 1)];
+        if (!m)
+            continue;
+        if (*m > wall) {
+            ahead = r;
+            plan.dueWall = *m;
+            break;
+        }
+        if (*m <= from || rowRanFor(r, *m) || (ranBefore && ranBefore(r)))
+            continue;
+        if (m_table->at(positionOfRow(r))->Force == 1)
+            plan.catchUp.push_back(r);
+        else
+            plan.passed.push_back(r);
+    }
+    plan.noneAhead = ahead == 0;
+    plan.row = ahead == 0 ? 1 : ahead;
+    return plan;
+}
+
+void TSchedule::goOnFrom(const ResumePlan &plan, const QDateTime &now)
+{
+    m_row = std::clamp<int>(plan.row, 1, std::max<int>(m_todaysNum, 1));
+    m_anchor = {};
+    if (plan.noneAhead) {
+        // Today's moments have all passed: as after a round of the pointer.
+        m_roundStartWall = moments::wallClock(now);
+    } else if (const TEvent *e = currentEvent(); e && e->TimeType == TIME_WAITFOR) {
+        m_anchor = plan.dueWall;
+    }
 }
 
 bool TSchedule::forcedCatchUpDue(const QDateTime &now) const

@@ -12,7 +12,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -128,6 +130,32 @@ public:
     // The wall-clock second the next event was due for.
     QDateTime dueWallClock(const QDateTime &now) const;
 
+    // Going on from the clock instead of the pointer (after a restart, the
+    // configuration dialog or a jump of the clock): what to catch up, what
+    // passed unrun, and the row to go on from.
+    struct ResumePlan
+    {
+        std::vector<int> catchUp;  // forced rows whose moment passed since, in row order
+        std::vector<int> passed;   // unforced rows whose moment passed since
+        int row = 1;               // the first row whose moment is still ahead
+        QDateTime dueWall;         // that row's worked-out moment (zone-free wall clock)
+        bool noneAhead = false;    // every row's moment has passed: row 1, its round done
+    };
+    // Each listed row's moment today, as a zone-free wall-clock value: a time
+    // of day has its time; a wait has the row above's moment plus its wait,
+    // the first row's counts from start-up. Nothing for a damaged time, a
+    // wait after one, and a moment that falls on another day.
+    std::vector<std::optional<QDateTime>> rowMoments(const QDateTime &now) const;
+    // ranBefore(row) says whether an earlier run of the launcher ran that
+    // row today; this run's own record counts too.
+    ResumePlan planResume(const QDateTime &now, const QDateTime &since,
+                          const std::function<bool(int row)> &ranBefore) const;
+    // Points at a row for running it out of turn (a catch-up), records it
+    // as run for that moment.
+    void pointAt(int row) { m_row = std::clamp<int>(row, 1, std::max<int>(m_todaysNum, 1)); }
+    void recordRunOfRow(int row, const QDateTime &dueWall);
+    void goOnFrom(const ResumePlan &plan, const QDateTime &now);
+
     // "Wait until program has finished": wait-for rows do not count while
     // any awaited program runs.
     void awaitProgram(uint16_t instance);
@@ -144,6 +172,7 @@ private:
     };
 
     RunIdentity identityOfRow(int row) const;
+    bool rowRanFor(int row, const QDateTime &dueWall) const;
     bool passedInAnEarlierRound(const QDateTime &dueWall) const;
     void openStretch(MissReason reason, const QDateTime &now);
     void closeStretch(MissReason reason, const QDateTime &now);
@@ -160,6 +189,9 @@ private:
     int16_t m_dayShown = 0;
     QDate m_dateShown;
     int m_row = 1;
+    // A wait-for row chosen from the clock comes due at its worked-out
+    // moment, not at a count from now.
+    QDateTime m_anchor;
 
     int32_t m_lastEvent = 0; // the start-up moment in seconds of the week
     Next m_next;

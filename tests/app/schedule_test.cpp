@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 using fixtures::RecordSpec;
 using fixtures::forced;
@@ -286,5 +287,71 @@ TEST(Schedule, AMissedEventSaysWhyOnceADay)
             EXPECT_TRUE(d.schedule.firstReportOfMiss(on(Mon, 8, 0, 5))) << c.name;
             EXPECT_FALSE(d.schedule.firstReportOfMiss(on(Mon, 8, 0, 6))) << c.name << ": written once";
         }
+    }
+}
+
+TEST(Schedule, RowMomentsFollowTheChain)
+{
+    const auto at = [](int h, int m, int s) { return QDateTime(QDate(2026, 12, Mon), QTime(h, m, s), Qt::UTC); };
+    using Moments = std::vector<std::optional<QDateTime>>;
+    struct Case { const char *name; std::vector<RecordSpec> events; Moments expected; };
+    const Case cases[] = {
+        {"a chain after a time of day",
+         {ev("a", "08:00:00", {2}), waitFor(ev("b", "00:30:00", {2})), waitFor(ev("c", "00:00:10", {2}))},
+         {at(8, 0, 0), at(8, 30, 0), at(8, 30, 10)}},
+        {"a wait in the first row counts from start-up", {waitFor(ev("w", "01:00:00", {2}))}, {at(8, 0, 5)}},
+        {"a damaged time breaks the chain",
+         {ev("x", "ab:00:00", {2}), waitFor(ev("y", "00:10:00", {2})), ev("z", "09:00:00", {2})},
+         {std::nullopt, std::nullopt, at(9, 0, 0)}},
+        {"a moment on the next day has none today",
+         {ev("late", "23:50:00", {2}), waitFor(ev("after", "00:20:00", {2}))}, {at(23, 50, 0), std::nullopt}},
+        {"rows of other days are not listed", {ev("tue", "08:00:00", {3}), ev("mon", "10:00:00", {2})},
+         {at(10, 0, 0)}},
+    };
+    for (const Case &c : cases) {
+        Driver d(c.events);
+        d.start(on(Mon, 7, 0, 5));
+        EXPECT_EQ(d.schedule.rowMoments(on(Mon, 7, 0, 5)), c.expected) << c.name;
+    }
+}
+
+TEST(Schedule, GoingOnFromTheClock)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<RecordSpec> events;
+        QDateTime since;
+        std::set<int> ranBefore;
+        std::vector<int> catchUp, passed;
+        int row;
+        const char *due; // the next event's time once gone on
+    };
+    const QDateTime midnight = QDateTime(QDate(2026, 12, Mon), QTime(0, 0), Qt::UTC);
+    const std::vector<RecordSpec> day = {forced(ev("f", "07:30:00", {2})), ev("u", "07:45:00", {2}),
+                                         ev("n", "08:00:12", {2}), waitFor(ev("w", "00:10:00", {2}))};
+    const Case cases[] = {
+        {"a forced row passed today runs, the unforced one does not", day, {}, {}, {1}, {2}, 3, "08:00:12"},
+        {"one an earlier run ran is not run again", day, midnight, {1, 2}, {}, {}, 3, "08:00:12"},
+        {"only what passed since the launcher last ran", day,
+         QDateTime(QDate(2026, 12, Mon), QTime(7, 40), Qt::UTC), {}, {}, {2}, 3, "08:00:12"},
+        {"a wait chosen comes due at its worked-out moment",
+         {ev("a", "07:55:00", {2}), waitFor(ev("b", "00:10:00", {2}))}, {}, {}, {}, {1}, 2, "08:05:00"},
+        {"no row ahead: row 1, its round done", {ev("a", "06:00:00", {2})}, {}, {}, {}, {1}, 1, "06:00:00"},
+    };
+    for (const Case &c : cases) {
+        Driver d(c.events);
+        const QDateTime now = on(Mon, 8, 0, 0);
+        d.start(now);
+        const TSchedule::ResumePlan plan = d.schedule.planResume(
+            now, c.since, [&c](int row) { return c.ranBefore.count(row) > 0; });
+        EXPECT_EQ(plan.catchUp, c.catchUp) << c.name;
+        EXPECT_EQ(plan.passed, c.passed) << c.name;
+        EXPECT_EQ(plan.row, c.row) << c.name;
+        d.schedule.goOnFrom(plan, now);
+        d.schedule.updateNext(now);
+        EXPECT_EQ(d.schedule.row(), c.row) << c.name;
+        EXPECT_EQ(d.schedule.next().text, c.due) << c.name;
+        EXPECT_FALSE(d.schedule.missed(now.addSecs(1))) << c.name << ": nothing shows as missed after going on";
     }
 }
