@@ -178,9 +178,8 @@ void TConfForm::createNotebook()
     TabbedNotebook1->addTab(options, QStringLiteral("Options"));
     TabbedNotebook1->setCurrentIndex(PageOptions);
 
-    Label5 = new QLabel(QStringLiteral("Path to Quarn:"), quillmoor);
-    Label5->move(8, 20);
-    Label5->adjustSize();
+    Label5 = place(new QLabel(QStringLiteral("Path to Quarn:"), quillmoor), 8, 20, 76, 13);
+    fitTextToWidth(Label5, Label5->width());
     txt_quarnpath = place(new QLineEdit(quillmoor), 88, 16, 221, 20);
     txt_quarnpath->setMaxLength(PathLength);
     TCp1252Validator::attach(txt_quarnpath);
