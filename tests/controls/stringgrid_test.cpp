@@ -1,5 +1,7 @@
 #include "controls/stringgrid.h"
 
+#include "controls/eventgrid.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -161,4 +163,20 @@ TEST(StringGrid, ScrollsByWholeRowsToTheEnd)
                 << c.name << ": the last row shows whole";
         }
     }
+}
+
+TEST(EventGrid, TimeSevenDaysAndDescription)
+{
+    TStringGrid grid;
+    const int rows = grid.rowCount();
+    setUpEventGrid(grid);
+    const QStringList headers{"Time", "S", "M", "T", "W", "T", "F", "S", "Description"};
+    const std::vector<int> widths{80, 15, 15, 15, 15, 15, 15, 15, 220};
+    ASSERT_EQ(grid.colCount(), 9);
+    for (int c = 0; c < grid.colCount(); ++c) {
+        EXPECT_EQ(grid.cells(c, 0), headers[c]) << "column " << c;
+        EXPECT_EQ(grid.colWidths(c), widths[size_t(c)]) << "column " << c;
+    }
+    EXPECT_EQ(grid.defaultRowHeight(), 17);
+    EXPECT_EQ(grid.rowCount(), rows) << "rows are the caller's";
 }
