@@ -57,9 +57,9 @@ void TRadioGroup::layoutButtons()
     if (m_buttons.empty())
         return;
     const int textHeight = fontMetrics().height();
-    const int free = height() - textHeight - 5;
-    const int itemHeight = free / count();
-    const int top = textHeight + 1 + (free % count()) / 2;
+    const int spare = height() - textHeight - 5;
+    const int itemHeight = spare / count();
+    const int top = textHeight + 1 + (spare % count()) / 2;
     for (int i = 0; i < count(); ++i)
         m_buttons[size_t(i)]->setGeometry(8, top + i * itemHeight, width() - 10, itemHeight);
 }
