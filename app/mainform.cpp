@@ -4,7 +4,9 @@
 #include "app/moments.h"
 #include "config/confform.h"
 #include "controls/bevelpanel.h"
+#include "controls/button.h"
 #include "controls/creditslines.h"
+#include "controls/eventgrid.h"
 #include "controls/fittext.h"
 #include "controls/groupbox.h"
 #include "controls/ledclock.h"
@@ -81,7 +83,7 @@ TBevelPanel *makePanel(QWidget *parent, const QRect &place, TBevelPanel::Bevel o
 
 QPushButton *makeButton(QWidget *parent, const QString &caption, const QRect &place)
 {
-    auto *button = new QPushButton(caption, parent);
+    auto *button = new TButton(caption, parent);
     button->setGeometry(place);
     button->setAutoDefault(false);
     return button;
@@ -238,13 +240,7 @@ void TMainForm::FormCreate()
     guarded([this] { SettingsFile::load(settingsPath()); });
 
     guarded([this] {
-        EventGrid->setColWidths(0, 80);
-        EventGrid->setColWidths(8, 220);
-        for (int c = 1; c <= 7; ++c)
-            EventGrid->setColWidths(c, 15);
-        static const char *const header[9] = {"Time", "S", "M", "T", "W", "T", "F", "S", "Description"};
-        for (int c = 0; c < 9; ++c)
-            EventGrid->setCells(c, 0, QString::fromLatin1(header[c]));
+        setUpEventGrid(*EventGrid);
 
         m_events = std::make_unique<TEventArray>();
         m_hwnds = std::make_unique<THwndArray>();

@@ -3,6 +3,7 @@
 #include "dialoglook.h"
 #include "chosenpath.h"
 #include "controls/bevelpanel.h"
+#include "controls/eventgrid.h"
 #include "controls/fittext.h"
 #include "controls/raisedlabel.h"
 #include "controls/smiley.h"
@@ -28,14 +29,9 @@
 
 namespace {
 
-constexpr int ColTime = 0;
-constexpr int ColDescription = 8;
-constexpr int ColumnCount = 9;
-constexpr int RowHeight = 17;
 constexpr int PathLength = 255;
 
 const char *const Disp[2] = {"", "*"};
-const char *const DayHeaders[8] = {"", "S", "M", "T", "W", "T", "F", "S"};
 
 const QString LimitMessage = QStringLiteral("This version of QmLaunch only allows %1 events.").arg(MAX_EVENTS);
 // The original filter "Quarn Program|QUARN.EXE" matched the name in any case.
@@ -145,9 +141,8 @@ void TConfForm::createNotebook()
     TabbedNotebook1->addTab(options, QStringLiteral("Options"));
     TabbedNotebook1->setCurrentIndex(PageOptions);
 
-    Label5 = new QLabel(QStringLiteral("Path to Quarn:"), quillmoor);
-    Label5->move(8, 20);
-    Label5->adjustSize();
+    Label5 = place(new QLabel(QStringLiteral("Path to Quarn:"), quillmoor), 8, 20, 76, 13);
+    fitTextToWidth(Label5, Label5->width());
     txt_quarnpath = place(new QLineEdit(quillmoor), 88, 16, 221, 20);
     txt_quarnpath->setMaxLength(PathLength);
     TCp1252Validator::attach(txt_quarnpath);
@@ -203,16 +198,7 @@ QString TConfForm::quarnPathText() const
 
 void TConfForm::FormCreate()
 {
-    EventGrid->setColCount(ColumnCount);
-    EventGrid->setDefaultRowHeight(RowHeight);
-    EventGrid->setColWidths(ColTime, 80);
-    for (int d = 1; d <= 7; ++d)
-        EventGrid->setColWidths(d, 15);
-    EventGrid->setColWidths(ColDescription, 220);
-    EventGrid->setCells(ColTime, 0, QStringLiteral("Time"));
-    for (int d = 1; d <= 7; ++d)
-        EventGrid->setCells(d, 0, QString::fromLatin1(DayHeaders[d]));
-    EventGrid->setCells(ColDescription, 0, QStringLiteral("Description"));
+    setUpEventGrid(*EventGrid);
     DisplayEvents();
     enableMoveButtons(EventGrid->row());
 
@@ -224,15 +210,15 @@ void TConfForm::DisplayEvents()
 {
     const int count = m_table.count();
     EventGrid->setRowCount(count == 0 ? 2 : count + 1);
-    for (int c = 0; c < ColumnCount; ++c)
+    for (int c = 0; c < eventgrid::ColumnCount; ++c)
         EventGrid->setCells(c, 1, QString());
     for (int r = 1; r <= count; ++r) {
         const TEvent &e = *m_table.at(r - 1);
         const QChar kind = e.TimeType == TIME_WAITFOR ? QLatin1Char('+') : QLatin1Char('@');
-        EventGrid->setCells(ColTime, r, kind + e.Time.toQString());
+        EventGrid->setCells(eventgrid::TimeColumn, r, kind + e.Time.toQString());
         for (int d = 1; d <= 7; ++d)
             EventGrid->setCells(d, r, QString::fromLatin1(Disp[e.runsOn(d)]));
-        EventGrid->setCells(ColDescription, r, e.Desc.toQString());
+        EventGrid->setCells(eventgrid::DescriptionColumn, r, e.Desc.toQString());
     }
 }
 

@@ -4,12 +4,12 @@
 #include "chosenpath.h"
 #include "cp1252validator.h"
 #include "radiogroup.h"
+#include "controls/groupbox.h"
 #include "store/globals.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -92,9 +92,9 @@ QComboBox *dropDownList(QWidget *parent)
     return combo;
 }
 
-QGroupBox *parameterGroup(QWidget *parent)
+TGroupBox *parameterGroup(QWidget *parent)
 {
-    auto *group = place(new QGroupBox(QStringLiteral("Event Parameters"), parent), 12, 216, 501, 121);
+    auto *group = place(new TGroupBox(QStringLiteral("Event Parameters"), parent), 12, 216, 501, 121);
     group->hide();
     return group;
 }
@@ -114,11 +114,11 @@ TEventForm::TEventForm(QWidget *owner)
 
 void TEventForm::createControls()
 {
-    EventNumBox = place(new QGroupBox(QStringLiteral("Event Number ?"), this), 4, 4, 525, 349);
+    EventNumBox = place(new TGroupBox(QStringLiteral("Event Number ?"), this), 4, 4, 525, 349);
 
     txt_description = place(textField(EventNumBox, TextFieldLength), 88, 28, 285, 21);
 
-    GroupBox2 = place(new QGroupBox(QStringLiteral("Event Day"), EventNumBox), 396, 60, 117, 149);
+    GroupBox2 = place(new TGroupBox(QStringLiteral("Event Day"), EventNumBox), 396, 60, 117, 149);
     for (int d = 1; d <= 7; ++d) {
         const DayBoxPlace &p = DayBoxes[size_t(d - 1)];
         m_days[size_t(d)] = place(new QCheckBox(QString::fromLatin1(p.caption), GroupBox2), 16, p.top, 97, 17);
@@ -131,7 +131,7 @@ void TEventForm::createControls()
     chk_friday = m_days[6];
     chk_saturday = m_days[7];
 
-    GroupBox1 = place(new QGroupBox(QStringLiteral("Event Time"), EventNumBox), 232, 60, 157, 149);
+    GroupBox1 = place(new TGroupBox(QStringLiteral("Event Time"), EventNumBox), 232, 60, 157, 149);
     Label1 = label(GroupBox1, QStringLiteral("Hours"), 20, 52);
     Label2 = label(GroupBox1, QStringLiteral("Minutes"), 20, 76);
     Label3 = label(GroupBox1, QStringLiteral("Seconds"), 20, 98);

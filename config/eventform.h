@@ -6,11 +6,11 @@
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class TGroupBox;
 class TRadioGroup;
 
 // The modal editor of one event. The configuration dialog fills its controls,
@@ -24,9 +24,9 @@ public:
     explicit TEventForm(QWidget *owner);
 
     // Controls, read and filled by the configuration dialog.
-    QGroupBox *EventNumBox;
+    TGroupBox *EventNumBox;
     QLineEdit *txt_description;
-    QGroupBox *GroupBox2;
+    TGroupBox *GroupBox2;
     QCheckBox *chk_sunday;
     QCheckBox *chk_monday;
     QCheckBox *chk_tuesday;
@@ -34,7 +34,7 @@ public:
     QCheckBox *chk_thursday;
     QCheckBox *chk_friday;
     QCheckBox *chk_saturday;
-    QGroupBox *GroupBox1;
+    TGroupBox *GroupBox1;
     QLabel *Label1;
     QLabel *Label2;
     QLabel *Label3;
@@ -44,7 +44,7 @@ public:
     QLabel *Label4;
     QLabel *Label5;
     QComboBox *cbo_eventtype;
-    QGroupBox *Group0;
+    TGroupBox *Group0;
     QLabel *Label6;
     QLineEdit *txt_filename;
     QPushButton *cmd_file;
@@ -59,10 +59,10 @@ public:
     QPushButton *OKButton;
     QPushButton *BitBtn2;
     QCheckBox *chk_waitfor;
-    QGroupBox *Group1;
+    TGroupBox *Group1;
     QLabel *Label9;
     QCheckBox *chk_everyday;
-    QGroupBox *Group2;
+    TGroupBox *Group2;
     QLabel *Label10;
     QLineEdit *txt_message;
     QComboBox *cbo_closefile;

@@ -1,15 +1,11 @@
 #include "radiogroup.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QRadioButton>
 
-namespace {
-constexpr int CaptionHeight = 14; // room for the box's caption line
-constexpr int Margin = 8;
-} // namespace
-
 TRadioGroup::TRadioGroup(const QString &caption, const QStringList &items, QWidget *parent)
-    : QGroupBox(caption, parent)
+    : TGroupBox(caption, parent)
     , m_group(new QButtonGroup(this))
 {
     for (int i = 0; i < items.size(); ++i) {
@@ -42,16 +38,28 @@ void TRadioGroup::setItemIndex(int index)
 
 void TRadioGroup::resizeEvent(QResizeEvent *event)
 {
-    QGroupBox::resizeEvent(event);
+    TGroupBox::resizeEvent(event);
     layoutButtons();
 }
 
+void TRadioGroup::changeEvent(QEvent *event)
+{
+    TGroupBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        layoutButtons();
+}
+
+// As the original window library arranged them: the height below the caption
+// line shared out evenly, what is left over split above and below, 8 pixels
+// in from the left and 2 from the right edge.
 void TRadioGroup::layoutButtons()
 {
     if (m_buttons.empty())
         return;
-    const int itemHeight = (height() - CaptionHeight - 4) / count();
+    const int textHeight = fontMetrics().height();
+    const int spare = height() - textHeight - 5;
+    const int itemHeight = spare / count();
+    const int top = textHeight + 1 + (spare % count()) / 2;
     for (int i = 0; i < count(); ++i)
-        m_buttons[size_t(i)]->setGeometry(Margin, CaptionHeight + i * itemHeight, width() - 2 * Margin,
-                                          std::max(itemHeight, 17));
+        m_buttons[size_t(i)]->setGeometry(8, top + i * itemHeight, width() - 10, itemHeight);
 }

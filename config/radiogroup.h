@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QGroupBox>
+#include "controls/groupbox.h"
+
 #include <QStringList>
 #include <vector>
 
@@ -9,7 +10,7 @@ class QRadioButton;
 
 // A captioned box of radio buttons, one per item, addressed by item index
 // (-1: none chosen), laid out one below the other over the box's height.
-class TRadioGroup : public QGroupBox
+class TRadioGroup : public TGroupBox
 {
     Q_OBJECT
 
@@ -23,6 +24,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void layoutButtons();

@@ -2,6 +2,8 @@
 
 class QLabel;
 
-// The fixed layouts were made for faces that may be missing here; a wider
-// substitute is condensed to the label's width rather than cut.
+// The fixed layouts were made for faces that may be missing here, and for a
+// bold that ours draws a column wider: text too wide for its label is
+// condensed (a bitmap face, which cannot be, has its letters set closer)
+// rather than cut.
 void fitTextToWidth(QLabel *label, int width);

@@ -31,6 +31,8 @@ TSplash::TSplash(QWidget *parent, std::chrono::milliseconds timeout)
     // The picture lies above the gradient, which shows only in the margins.
     Image1->raise();
 
+    // Five seconds from creation, never less: a coarse timer may fire early.
+    Timer1.setTimerType(Qt::PreciseTimer);
     Timer1.setSingleShot(true);
     Timer1.setInterval(timeout);
     connect(&Timer1, &QTimer::timeout, this, &TSplash::Timer1Timer);

@@ -237,3 +237,32 @@ void TStringGrid::keyPressEvent(QKeyEvent *event)
         trySelect(m_col, target);
     event->accept();
 }
+
+void TStringGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableWidget::scrollContentsBy(dx, dy);
+    alignTopRow();
+}
+
+void TStringGrid::updateGeometries()
+{
+    QTableWidget::updateGeometries();
+    alignTopRow();
+}
+
+// At the end of its range Qt lines the last row up with the bottom edge,
+// which leaves a strip of the row before it under the header. The grid
+// scrolls by whole rows: the top row always starts at the top edge, and
+// what is left over stays blank below the last row.
+void TStringGrid::alignTopRow()
+{
+    QHeaderView *rows = verticalHeader();
+    const int top = verticalScrollBar()->value();
+    if (top < 0 || top >= rows->count())
+        return;
+    const int offset = rows->sectionPosition(rows->logicalIndex(top));
+    if (rows->offset() == offset)
+        return;
+    rows->setOffset(offset);
+    viewport()->update();
+}

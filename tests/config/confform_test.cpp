@@ -167,20 +167,22 @@ TEST_F(Config, OpensOnOptionsAndHandsBackTheTwoSettings)
     }
 }
 
-TEST_F(Config, HeaderLabelsKeepTheirPlacesAndTheirTextsFitThem)
+TEST_F(Config, LabelsKeepTheirPlacesAndTheirTextsFitThem)
 {
     TConfForm dialog(nullptr, table);
-    const struct { QLabel *label; QRect place; } cases[] = {
-        {dialog.Label1, {16, 16, 71, 13}},
-        {dialog.Label2, {8, 32, 84, 11}},
-        {dialog.Label3, {354, 16, 76, 13}},
-        {dialog.Label4, {368, 28, 49, 13}},
+    // Each label and the control to its right, which the text must not reach.
+    const struct { QLabel *label; QRect place; QWidget *right; } cases[] = {
+        {dialog.Label1, {16, 16, 71, 13}, dialog.Smiley1},
+        {dialog.Label2, {8, 32, 84, 11}, dialog.Smiley1},
+        {dialog.Label3, {354, 16, 76, 13}, dialog.Smiley1},
+        {dialog.Label4, {368, 28, 49, 13}, dialog.Smiley1},
+        {dialog.Label5, {8, 20, 76, 13}, dialog.txt_quarnpath},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.label->geometry(), c.place) << qPrintable(c.label->text());
         EXPECT_LE(QFontMetrics(c.label->font()).horizontalAdvance(c.label->text()), c.place.width())
             << qPrintable(c.label->text()) << " is cut";
-        EXPECT_LT(c.label->geometry().right(), dialog.Smiley1->geometry().left());
+        EXPECT_LT(c.label->geometry().right(), c.right->geometry().left()) << qPrintable(c.label->text());
     }
 }
 

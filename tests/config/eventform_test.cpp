@@ -1,5 +1,6 @@
 #include "config/eventform.h"
 #include "config/radiogroup.h"
+#include "controls/groupbox.h"
 #include "dialogdriver.h"
 #include "store/globals.h"
 #include "support/qtprinters.h"
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QRadioButton>
 
 using namespace driver;
@@ -43,6 +45,23 @@ struct Editor : ::testing::Test
 
     TEventForm form{nullptr};
 };
+
+// A control as a failure message names it: its kind, its text, its place.
+std::string describe(const QWidget *w)
+{
+    QString text;
+    if (const auto *b = qobject_cast<const QAbstractButton *>(w))
+        text = b->text();
+    else if (const auto *l = qobject_cast<const QLabel *>(w))
+        text = l->text();
+    else if (const auto *g = qobject_cast<const QGroupBox *>(w))
+        text = g->title();
+    const QRect r = w->geometry();
+    return QStringLiteral("%1 \"%2\" at %3,%4 %5x%6")
+        .arg(QString::fromLatin1(w->metaObject()->className()), text)
+        .arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height())
+        .toStdString();
+}
 
 const std::vector<bool> AllDays(7, true);
 const std::vector<bool> NoDays(7, false);
@@ -125,6 +144,25 @@ TEST_F(Editor, EnterPressesOk)
     answerMessage(seen);
     QTest::keyClick(form.txt_description, Qt::Key_Return);
     EXPECT_EQ(seen.text, "You must enter an event description.");
+}
+
+TEST_F(Editor, EveryControlLiesInsideItsFrameClearOfTheCaption)
+{
+    // Each parameter group lays its controls out when it is first shown.
+    for (int type : {CMD_LAUNCH, CMD_CLOSE, CMD_NOTIFY})
+        choose(form.cbo_eventtype, type);
+    const QList<TGroupBox *> boxes = form.findChildren<TGroupBox *>();
+    ASSERT_EQ(boxes.size(), 7) << "the editor's box, its four groups, the parameter groups and Window View";
+    for (const TGroupBox *box : boxes) {
+        const QList<QWidget *> children = box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        EXPECT_FALSE(children.isEmpty()) << describe(box);
+        for (const QWidget *child : children) {
+            EXPECT_TRUE(box->innerRect().contains(child->geometry()))
+                << describe(child) << " crosses the frame of " << describe(box);
+            EXPECT_FALSE(child->geometry().intersects(box->captionRect()))
+                << describe(child) << " covers the caption of " << describe(box);
+        }
+    }
 }
 
 TEST_F(Editor, TheTypeShowsItsGroupAndHidingKeepsTheValues)

@@ -2,6 +2,7 @@
 
 #include "controls/gradientfill.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -99,4 +100,15 @@ TEST(Splash, ItsTimerClosesIt)
     // The real timer path, with a short timeout instead of five seconds.
     TSplash timed(nullptr, 1ms);
     EXPECT_TRUE(runModal(timed, [] {}));
+}
+
+TEST(Splash, ItClosesNoEarlierThanItsTimeout)
+{
+    // Qt's default coarse timers may fire up to 5 % early.
+    QElapsedTimer sinceCreation;
+    sinceCreation.start();
+    TSplash splash(nullptr, 40ms);
+    EXPECT_EQ(splash.Timer1.timerType(), Qt::PreciseTimer);
+    EXPECT_TRUE(runModal(splash, [] {}));
+    EXPECT_GE(sinceCreation.elapsed(), 40);
 }
