@@ -146,8 +146,6 @@ void TMainForm::buildControls()
     Panel2 = makePanel(this, {0, 57, 478, 274}, Bevel::Raised, Bevel::None, 2);
     EventGrid = new TStringGrid(Panel2);
     EventGrid->setGeometry(24, 4, 429, 109);
-    EventGrid->setColCount(9);
-    EventGrid->setDefaultRowHeight(17);
     EventGrid->setRowCount(2);
     EventGrid->setOnSelectCell([this](int col, int row, bool &canSelect) { EventGridSelectCell(col, row, canSelect); });
 
