@@ -31,7 +31,7 @@ constexpr int ColTime = 0;
 constexpr int ColDescription = 8;
 constexpr int ColumnCount = 9;
 constexpr int RowHeight = 17;
-constexpr int PathLength = 255;
+constexpr int PathLength = TextCapacity;
 
 const char *const Disp[2] = {"", "*"};
 const char *const DayHeaders[8] = {"", "S", "M", "T", "W", "T", "F", "S"};
