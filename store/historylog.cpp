@@ -147,11 +147,16 @@ QString THistoryLog::writeLine(const QByteArray &line, bool &written) const
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return file.errorString();
     const qint64 before = file.size();
-    if (file.write(line) != line.size()) {
-        const QString reason = file.errorString();
-        // A cut line would run into the next one.
-        file.resize(before);
-        return reason;
+    // A short write says nothing; writing on gives the reason.
+    for (qint64 done = 0; done < line.size();) {
+        const qint64 n = file.write(line.constData() + done, line.size() - done);
+        if (n <= 0) {
+            const QString reason = file.errorString();
+            // A cut line would run into the next one.
+            file.resize(before);
+            return reason;
+        }
+        done += n;
     }
     written = true;
     return notRotated;
