@@ -65,12 +65,19 @@ FileSaver::FileSaver(const QString &path, const QString &kind)
 {
 }
 
+FileSaver::~FileSaver()
+{
+    // Left without a commit, say by an exception: as a failure. QSaveFile alone
+    // would try to delete the file it writes in place.
+    if (m_file.isOpen())
+        abandon();
+}
+
 void FileSaver::open()
 {
     const QString operation = QStringLiteral("create the %1").arg(m_kind);
-    // Before QSaveFile follows a link to a device and renames a file over it.
-    if (QFileInfo(m_path).exists())
-        regularFileExists(m_path, operation);
+    // Throws before QSaveFile follows a link to a device and renames a file over it.
+    (void)regularFileExists(m_path, operation);
     if (m_file.open(QIODevice::WriteOnly) || openInPlace())
         return;
     throw EInOutError(m_path, operation, m_file.errorString());
@@ -96,14 +103,6 @@ void FileSaver::write(const char *data, qint64 size, const QString &operation)
 {
     if (m_file.write(data, size) != size)
         fail(operation, m_file.errorString());
-}
-
-FileSaver::~FileSaver()
-{
-    // Left without a commit, say by an exception: as a failure. QSaveFile alone
-    // would try to delete the file it writes in place.
-    if (m_file.isOpen())
-        abandon();
 }
 
 QString FileSaver::abandon()
