@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int PathLength = 255;
+constexpr int PathLength = TextCapacity;
 
 const char *const Disp[2] = {"", "*"};
 

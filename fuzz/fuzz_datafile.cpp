@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int i = 0; i < table.count(); ++i) {
             const TEvent *e = table.at(i);
             // Every text stays inside its field.
-            if (e->Desc.length() > 255 || e->Time.length() > 8 || e->FileName.length() > 255)
+            if (e->Desc.length() > TextCapacity || e->Time.length() > TTimeText::capacity
+                || e->FileName.length() > TextCapacity)
                 __builtin_trap();
             (void)e->Desc.toQString();
         }

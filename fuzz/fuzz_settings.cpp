@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray text(reinterpret_cast<const char *>(data), qsizetype(size));
     ExePath = QStringLiteral("/opt/qmlaunch/");
     SettingsFile::loadFromText(text);
-    if (HoldConfig > 1 || QuarnPath.size() > 255)
+    if (HoldConfig > 1 || QuarnPath.size() > TextCapacity)
         __builtin_trap();
 
     // Writing our two keys keeps them readable, whatever else the file holds.

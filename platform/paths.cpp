@@ -13,6 +13,16 @@ QString withSlash(QString dir)
         dir += QLatin1Char('/');
     return dir;
 }
+
+// An XDG base directory: the variable's value, else the default under home. A
+// relative value is to be ignored.
+QString baseDir(const char *variable, const QString &underHome)
+{
+    const QString xdg = qEnvironmentVariable(variable);
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return withSlash(xdg);
+    return withSlash(QDir::homePath() + underHome);
+}
 } // namespace
 
 QString executableDir()
@@ -26,11 +36,12 @@ QString executableDir()
 
 QString settingsDir()
 {
-    const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
-    // XDG base directories: a relative value is to be ignored.
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(QString::fromLocal8Bit(xdg)))
-        return withSlash(QString::fromLocal8Bit(xdg));
-    return withSlash(QDir::homePath() + QStringLiteral("/.config"));
+    return baseDir("XDG_CONFIG_HOME", QStringLiteral("/.config"));
+}
+
+QString stateDir()
+{
+    return baseDir("XDG_STATE_HOME", QStringLiteral("/.local/state"));
 }
 
 } // namespace platform

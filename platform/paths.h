@@ -10,4 +10,8 @@ QString executableDir();
 // Where the settings file lives: $XDG_CONFIG_HOME, else ~/.config, ending in "/".
 QString settingsDir();
 
+// Where state kept between runs lives: $XDG_STATE_HOME, else ~/.local/state,
+// ending in "/".
+QString stateDir();
+
 } // namespace platform

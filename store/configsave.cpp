@@ -8,6 +8,6 @@ void SaveConfiguration(const QString &dataPath, const QString &settingsPath, con
 {
     DataFile::save(dataPath, table);
     HoldConfig = holdOption ? 1 : 0;
-    QuarnPath = quarnPathText.left(255);
+    QuarnPath = quarnPathText.left(TextCapacity);
     SettingsFile::write(settingsPath, holdOption, QuarnPath);
 }

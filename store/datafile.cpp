@@ -1,16 +1,13 @@
 #include "datafile.h"
 
+#include "store/filesaver.h"
 #include "store/ioerror.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 const QString DataFile::FileName = QStringLiteral("qmlaunch.dat");
 
@@ -39,30 +36,14 @@ void appendRecord(const Image &image, bool split, TEventArray &table)
     }
 }
 
-// The rename is only durable once the folder itself is synced.
-void syncFolder(const QString &path)
-{
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
-
-QString DataFile::defaultPath()
-{
-    return ExePath + FileName;
-}
 
 void DataFile::read(const QString &path, bool split, TEventArray &table)
 {
     table.clear();
-    QFile file(path);
-    if (!file.exists())
+    if (!regularFileExists(path, QStringLiteral("open the data file")))
         return;
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(path, QStringLiteral("open the data file"), file.errorString());
     read(file, path, split, table);
@@ -84,24 +65,17 @@ void DataFile::read(QIODevice &device, const QString &name, bool split, TEventAr
 
 void DataFile::save(const QString &path, const TEventArray &table)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EInOutError(path, QStringLiteral("create the data file"), file.errorString());
-
+    FileSaver file(path, QStringLiteral("data file"));
+    file.open();
     Image image{};
     for (int i = 0; i < table.count(); ++i) {
         table.at(i)->writeTo(image);
-        const bool injectedFault = g_writeFaultHook && !g_writeFaultHook(i);
-        if (injectedFault || file.write(reinterpret_cast<const char *>(image.data()), TEvent::RecordSize)
-                                 != TEvent::RecordSize) {
-            const QString reason = injectedFault ? QString::fromLocal8Bit(std::strerror(ENOSPC)) : file.errorString();
-            file.cancelWriting();
-            throw EInOutError(path, QStringLiteral("write record %1 of the data file").arg(i + 1), reason);
-        }
+        const QString operation = QStringLiteral("write record %1 of the data file").arg(i + 1);
+        if (g_writeFaultHook && !g_writeFaultHook(i))
+            file.fail(operation, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        file.write(reinterpret_cast<const char *>(image.data()), TEvent::RecordSize, operation);
     }
-    if (!file.commit())
-        throw EInOutError(path, QStringLiteral("save the data file"), file.errorString());
-    syncFolder(path);
+    file.commit();
 }
 
 void DataFile::setWriteFaultHook(std::function<bool(int)> hook)

@@ -14,19 +14,17 @@ class DataFile
 public:
     static const QString FileName; // "qmlaunch.dat"
 
-    // ExePath + "qmlaunch.dat".
-    static QString defaultPath();
-
     // Replaces the table's contents: split = false gives the stored shape (one
     // entry per record), split = true one entry per record and weekday set. A
-    // missing file leaves the table empty. Any other failure throws EInOutError;
-    // the records read before it stay in the table.
+    // missing file leaves the table empty. Anything but a regular file, and any
+    // other failure, throws EInOutError; the records read before it stay.
     static void read(const QString &path, bool split, TEventArray &table);
     // The same from an open device; name is the file named in errors.
     static void read(QIODevice &device, const QString &name, bool split, TEventArray &table);
 
-    // Writes the table in its order. The file is replaced whole or not at all:
-    // on any failure the old file stays and EInOutError is thrown.
+    // Writes the table in its order, replacing the file whole (in place where
+    // its folder may not be written to). On any failure the old file stays and
+    // EInOutError is thrown.
     static void save(const QString &path, const TEventArray &table);
 
     // Test hook: called before each record is written with its index; returning

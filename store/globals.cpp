@@ -34,42 +34,53 @@ std::span<uint8_t, Capacity + 1> field(std::span<uint8_t, TEvent::RecordSize> im
 void TEvent::readFrom(std::span<const uint8_t, RecordSize> image)
 {
     using namespace EventLayout;
-    Desc.read(field<EventLayout::Desc, 255>(image));
-    Time.read(field<EventLayout::Time, 8>(image));
+    Desc.read(field<EventLayout::Desc, TDesc::capacity>(image));
+    Time.read(field<EventLayout::Time, TTimeText::capacity>(image));
     TimeType = readInt16(image, EventLayout::TimeType);
     Days[0] = 0;
     for (int d = 1; d <= 7; ++d)
         Days[size_t(d)] = image[size_t(EventLayout::Days + d - 1)];
     Action = readInt16(image, EventLayout::Action);
     Force = image[EventLayout::Force];
-    FileName.read(field<EventLayout::FileName, 255>(image));
-    Params.read(field<EventLayout::Params, 255>(image));
-    WorkDir.read(field<EventLayout::WorkDir, 255>(image));
+    FileName.read(field<EventLayout::FileName, TDesc::capacity>(image));
+    Params.read(field<EventLayout::Params, TDesc::capacity>(image));
+    WorkDir.read(field<EventLayout::WorkDir, TDesc::capacity>(image));
     View = readInt16(image, EventLayout::View);
     Wait = image[EventLayout::Wait];
 }
 
 void TEvent::writeTo(std::span<uint8_t, RecordSize> image) const
 {
-    Desc.write(field<EventLayout::Desc, 255>(image));
-    Time.write(field<EventLayout::Time, 8>(image));
+    Desc.write(field<EventLayout::Desc, TDesc::capacity>(image));
+    Time.write(field<EventLayout::Time, TTimeText::capacity>(image));
     writeInt16(image, EventLayout::TimeType, TimeType);
     for (int d = 1; d <= 7; ++d)
         image[size_t(EventLayout::Days + d - 1)] = Days[size_t(d)];
     writeInt16(image, EventLayout::Action, Action);
     image[EventLayout::Force] = Force;
-    FileName.write(field<EventLayout::FileName, 255>(image));
-    Params.write(field<EventLayout::Params, 255>(image));
-    WorkDir.write(field<EventLayout::WorkDir, 255>(image));
+    FileName.write(field<EventLayout::FileName, TDesc::capacity>(image));
+    Params.write(field<EventLayout::Params, TDesc::capacity>(image));
+    WorkDir.write(field<EventLayout::WorkDir, TDesc::capacity>(image));
     writeInt16(image, EventLayout::View, View);
     image[EventLayout::Wait] = Wait;
 }
 
-PEvent TEventArray::at(int index) const
+void TEventArray::checkIndex(int index) const
 {
     if (index < 0 || index >= count())
         throw std::out_of_range("Event table index " + std::to_string(index) + " out of bounds (0 to "
                                 + std::to_string(count() - 1) + ")");
+}
+
+PEvent TEventArray::at(int index)
+{
+    checkIndex(index);
+    return m_items[size_t(index)].get();
+}
+
+const TEvent *TEventArray::at(int index) const
+{
+    checkIndex(index);
     return m_items[size_t(index)].get();
 }
 
@@ -87,7 +98,7 @@ void TEventArray::insert(int index, std::unique_ptr<TEvent> event)
 
 void TEventArray::removeAt(int index)
 {
-    at(index);
+    checkIndex(index);
     m_items.erase(m_items.begin() + index);
 }
 

@@ -38,7 +38,10 @@ constexpr int16_t SW_SHOW = 5;
 constexpr int16_t SW_SHOWMINIMIZED = 2;
 constexpr int16_t SW_SHOWMAXIMIZED = 3;
 
-using TDesc = ShortString<255>;
+// Capacity of every text field of the record, and of the settings' path text.
+constexpr int TextCapacity = 255;
+
+using TDesc = ShortString<TextCapacity>;
 using TTimeText = ShortString<8>;
 
 // One event: 1048 bytes on disk, fields at fixed offsets, little-endian.
@@ -90,8 +93,8 @@ class TEventArray
 public:
     int count() const { return int(m_items.size()); }
     bool isEmpty() const { return m_items.empty(); }
-    PEvent at(int index) const;
-    PEvent operator[](int index) const { return at(index); }
+    PEvent at(int index);
+    const TEvent *at(int index) const;
 
     void append(std::unique_ptr<TEvent> event);
     void insert(int index, std::unique_ptr<TEvent> event);
@@ -99,6 +102,8 @@ public:
     void clear();
 
 private:
+    void checkIndex(int index) const;
+
     std::vector<std::unique_ptr<TEvent>> m_items;
 };
 

@@ -2,6 +2,9 @@
 
 namespace {
 
+// Notepad and other editors start a UTF-8 file with one.
+const QByteArray ByteOrderMark = "\xEF\xBB\xBF";
+
 bool sameName(const QByteArray &a, const QByteArray &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -12,8 +15,9 @@ bool sameName(const QByteArray &a, const QByteArray &b)
 void Profile::parse(const QByteArray &text)
 {
     m_lines.clear();
+    m_byteOrderMark = text.startsWith(ByteOrderMark);
     m_newline = text.contains("\r\n") ? "\r\n" : "\n";
-    QList<QByteArray> rows = text.split('\n');
+    QList<QByteArray> rows = text.mid(m_byteOrderMark ? ByteOrderMark.size() : 0).split('\n');
     if (!rows.isEmpty() && rows.last().isEmpty())
         rows.removeLast();
     for (QByteArray row : rows) {
@@ -36,7 +40,7 @@ void Profile::parse(const QByteArray &text)
 
 QByteArray Profile::serialise() const
 {
-    QByteArray out;
+    QByteArray out = m_byteOrderMark ? ByteOrderMark : QByteArray();
     for (const Line &line : m_lines)
         out += line.text + m_newline;
     return out;

@@ -7,7 +7,8 @@
 // A text file of [sections] and key=value lines in the platform's profile
 // format. Sections and keys match without regard to case; values are kept as
 // they are, without escaping. Writing a key changes only its own line (or adds
-// one), so comments and every other line of the file survive.
+// one), so comments and every other line of the file survive. A leading UTF-8
+// byte-order mark is skipped, and kept when the text is written again.
 class Profile
 {
 public:
@@ -34,4 +35,5 @@ private:
 
     QList<Line> m_lines;
     QByteArray m_newline = "\n";
+    bool m_byteOrderMark = false;
 };

@@ -2,15 +2,14 @@
 
 #include "platform/cp1252.h"
 #include "platform/paths.h"
+#include "store/filesaver.h"
 #include "store/globals.h"
 #include "store/ioerror.h"
+#include "store/profile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include "store/profile.h"
 
 #include <limits>
 #include <optional>
@@ -24,14 +23,12 @@ const char *const SettingsFile::QuarnPathKey = "QuarnPath";
 
 namespace {
 
-constexpr int MaxPathText = 255;
-
 // Loads the file into ini; false when it does not exist.
 bool loadInto(Profile &ini, const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!regularFileExists(path, QStringLiteral("open the settings file")))
         return false;
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(path, QStringLiteral("open the settings file"), file.errorString());
     const QByteArray bytes = file.readAll();
@@ -98,12 +95,12 @@ void SettingsFile::apply(const Profile &ini)
     if (const auto hold = profileInt(ini.value(OptionsSection, HoldConfigKey)))
         HoldConfig = *hold != 0 ? 1 : 0;
     if (const auto quarn = ini.value(QuillmoorSection, QuarnPathKey))
-        QuarnPath = platform::fromCp1252(quarn->left(MaxPathText));
+        QuarnPath = platform::fromCp1252(quarn->left(TextCapacity));
 }
 
 bool SettingsFile::canStorePath(const QString &quarnPath)
 {
-    return quarnPath.size() <= MaxPathText && platform::canEncodeCp1252(quarnPath)
+    return quarnPath.size() <= TextCapacity && platform::canEncodeCp1252(quarnPath)
         && !quarnPath.contains(QLatin1Char('\n')) && !quarnPath.contains(QLatin1Char('\r'));
 }
 
@@ -120,14 +117,8 @@ void SettingsFile::write(const QString &path, bool holdConfig, const QString &qu
     const QByteArray out = ini.serialise();
 
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EInOutError(path, QStringLiteral("create the settings file"), file.errorString());
-    if (file.write(out) != qint64(out.size())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw EInOutError(path, QStringLiteral("write the settings file"), reason);
-    }
-    if (!file.commit())
-        throw EInOutError(path, QStringLiteral("save the settings file"), file.errorString());
+    FileSaver file(path, QStringLiteral("settings file"));
+    file.open();
+    file.write(out.constData(), out.size(), QStringLiteral("write the settings file"));
+    file.commit();
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <span>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -85,6 +87,10 @@ TEST(EventRecord, OnlyOneCountsAsSet)
     EXPECT_FALSE(e.runsOn(1));
     EXPECT_TRUE(e.runsOn(2));
 }
+
+// A const table hands out records that cannot be changed through it.
+static_assert(std::is_same_v<decltype(std::declval<const TEventArray &>().at(0)), const TEvent *>);
+static_assert(std::is_same_v<decltype(std::declval<TEventArray &>().at(0)), TEvent *>);
 
 TEST(EventArray, OwnsAndChecksPositions)
 {

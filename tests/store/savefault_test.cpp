@@ -1,6 +1,7 @@
 // The data file under real faults: a save killed at any moment, a write
-// limit as on a full disk, a folder the user may not write to. Each leaves
-// the old file or the new one, whole, never a mixture.
+// limit as on a full disk, a folder the user may not write to, a disk that
+// fails to sync. Each leaves the old file or the new one, whole, never a
+// mixture, and a failure is reported.
 #include "store/datafile.h"
 #include "support/tempdir.h"
 
@@ -15,6 +16,9 @@
 
 #ifndef SAVEFAULT_TOOL
 #error "SAVEFAULT_TOOL must name the helper program"
+#endif
+#ifndef FSYNCFAIL_LIBRARY
+#error "FSYNCFAIL_LIBRARY must name the library that makes fsync fail"
 #endif
 
 namespace {
@@ -47,6 +51,49 @@ int runOnce(const QString &path, int records, int generation, QString *output = 
         *output = QString::fromLocal8Bit(p.readAllStandardOutput());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
+
+struct FileIdentity
+{
+    ino_t inode;
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
+FileIdentity identityOf(const QString &path)
+{
+    struct stat st{};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return {st.st_ino, st.st_mode, st.st_uid, st.st_gid};
+}
+
+// A shared install: a folder the saver may not write to, holding a data file
+// of generation 1 that it may write. As root, which ignores permissions, the
+// saver runs as nobody and the file is given to nobody.
+class SharedInstall : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(runOnce(path, 5, 1), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        if (::geteuid() == 0) {
+            ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+            asSaver = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        } else {
+            ::chmod(QFile::encodeName(folder).constData(), 0555);
+        }
+    }
+    void TearDown() override { ::chmod(QFile::encodeName(folder).constData(), 0755); }
+
+    testsupport::TempDir dir;
+    QString folder = dir.path() + "shared";
+    QString path = folder + "/qmlaunch.dat";
+    QStringList asSaver;
+};
 
 } // namespace
 
@@ -85,7 +132,7 @@ TEST(SaveFaults, AWriteLimitLikeAFullDiskKeepsTheOldFile)
     EXPECT_EQ(generationOf(path, 10), 1);
 }
 
-TEST(SaveFaults, AFolderWithoutWriteAccessKeepsTheOldFile)
+TEST(SaveFaults, AFolderAndFileWithoutWriteAccessKeepTheOldFile)
 {
     testsupport::TempDir dir;
     const QString folder = dir.path() + "locked";
@@ -98,6 +145,7 @@ TEST(SaveFaults, AFolderWithoutWriteAccessKeepsTheOldFile)
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
         asOtherUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     } else {
+        ::chmod(QFile::encodeName(path).constData(), 0444);
         ::chmod(QFile::encodeName(folder).constData(), 0555);
     }
     QString output;
@@ -105,4 +153,39 @@ TEST(SaveFaults, AFolderWithoutWriteAccessKeepsTheOldFile)
     EXPECT_NE(output.indexOf("create the data file"), -1) << output.toStdString();
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     EXPECT_EQ(generationOf(path, 5), 1);
+}
+
+TEST_F(SharedInstall, TheFileIsWrittenInPlaceKeepingItsOwnerAndMode)
+{
+    const FileIdentity before = identityOf(path);
+    QString output;
+    ASSERT_EQ(runOnce(path, 7, 2, &output, asSaver), 0) << output.toStdString();
+    EXPECT_EQ(generationOf(path, 7), 2);
+    EXPECT_EQ(identityOf(path), before) << "same inode, mode, owner and group";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"qmlaunch.dat"});
+}
+
+TEST_F(SharedInstall, AFailedWriteInPlacePutsTheOldContentsBack)
+{
+    QString output;
+    EXPECT_EQ(runOnce(path, 200, 2, &output, QStringList{"prlimit", "--fsize=65536"} + asSaver), 1);
+    EXPECT_NE(output.indexOf("qmlaunch.dat"), -1) << output.toStdString();
+    EXPECT_EQ(output.indexOf("lost"), -1) << output.toStdString();
+    EXPECT_EQ(generationOf(path, 5), 1);
+}
+
+TEST(SaveFaults, AFolderThatCannotBeSyncedIsAFailedSave)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.file("qmlaunch.dat");
+    // The preloaded library fails every fsync, as a failing disk would; the
+    // sanitizer's runtime then no longer comes first, which is fine here.
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    const QStringList failingDisk = {"env", "LD_PRELOAD=" FSYNCFAIL_LIBRARY,
+                                     "ASAN_OPTIONS=" + asan + (asan.isEmpty() ? "" : ":")
+                                         + "verify_asan_link_order=0"};
+    QString output;
+    EXPECT_EQ(runOnce(path, 3, 1, &output, failingDisk), 1);
+    EXPECT_NE(output.indexOf("qmlaunch.dat"), -1) << output.toStdString();
+    EXPECT_NE(output.indexOf("written to disk"), -1) << output.toStdString();
 }

@@ -94,3 +94,13 @@ TEST_F(SettingsFileTest, APathThatCannotBeStoredAsItIsLeavesTheFileAlone)
     EXPECT_TRUE(SettingsFile::canStorePath(QString(255, QLatin1Char('x'))));
     EXPECT_TRUE(SettingsFile::canStorePath(QString()));
 }
+
+TEST_F(SettingsFileTest, AByteOrderMarkHidesNoSectionAndIsKeptOnWriting)
+{
+    write("\xEF\xBB\xBF[Options]\r\nHoldConfig=1\r\n[Quillmoor]\r\nQuarnPath=/opt/quarn\r\n");
+    SettingsFile::load(path);
+    EXPECT_EQ(HoldConfig, 1);
+    EXPECT_EQ(QuarnPath, "/opt/quarn");
+    SettingsFile::write(path, false, "/opt/quarn");
+    EXPECT_EQ(contents(), "\xEF\xBB\xBF[Options]\r\nHoldConfig=0\r\n[Quillmoor]\r\nQuarnPath=/opt/quarn\r\n");
+}
