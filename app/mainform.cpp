@@ -410,7 +410,8 @@ void TMainForm::ConfigClick()
     m_schedule.unlist();
     TConfForm dialog(this, *m_events);
     if (dialog.exec() == QDialog::Accepted)
-        SaveConfiguration(dataPath(), settingsPath(), *m_events, dialog.holdOption(), dialog.quarnPathText());
+        SaveConfiguration(dataPath(), settingsPath(), *m_events, dialog.holdOption(), dialog.resumeOption(),
+                          dialog.quarnPathText());
     else
         ReadDataFile(1);
     DisplayEvents(int16_t(today()));

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -37,7 +38,7 @@ const QString LimitMessage = QStringLiteral("This version of QmLaunch only allow
 // The original filter "Quarn Program|QUARN.EXE" matched the name in any case.
 const QString QuarnFilter = QStringLiteral("Quarn Program ([Qq][Uu][Aa][Rr][Nn].[Ee][Xx][Ee])");
 
-enum Page { PageQuillmoor, PageEvents, PageOptions };
+enum Page { PageQuillmoor, PageEvents, PageOptions, PageHistory };
 
 QLabel *headerLabel(QWidget *parent, const QString &text, int pixelSize, QRect geometry)
 {
@@ -136,9 +137,11 @@ void TConfForm::createNotebook()
     auto *quillmoor = new QWidget;
     auto *events = new QWidget;
     auto *options = new QWidget;
+    auto *history = new QWidget;
     TabbedNotebook1->addTab(quillmoor, QStringLiteral("Quillmoor"));
     TabbedNotebook1->addTab(events, QStringLiteral("Events"));
     TabbedNotebook1->addTab(options, QStringLiteral("Options"));
+    TabbedNotebook1->addTab(history, QStringLiteral("History"));
     TabbedNotebook1->setCurrentIndex(PageOptions);
 
     Label5 = place(new QLabel(QStringLiteral("Path to Quarn:"), quillmoor), 8, 20, 76, 13);
@@ -160,12 +163,19 @@ void TConfForm::createNotebook()
     cmd_down = pictureButton(events, QStringLiteral("down"), QStringLiteral("Down"), {64, 120, 69, 25});
 
     chk_hold = place(new QCheckBox(QStringLiteral("Hold events after configuration"), options), 24, 24, 193, 17);
+    chk_resume = place(new QCheckBox(QStringLiteral("Go on from the clock after a restart"), options), 24, 48, 233, 17);
+
+    // What ran, newest first; only read here.
+    txt_history = place(new QPlainTextEdit(history), 8, 8, 437, 141);
+    txt_history->setReadOnly(true);
+    txt_history->setLineWrapMode(QPlainTextEdit::NoWrap);
 }
 
 void TConfForm::setTabOrder()
 {
     const QList<QWidget *> chain{TabbedNotebook1, txt_quarnpath, QuarnButton, EventGrid, cmd_add, cmd_delete,
-                                 cmd_edit, cmd_up, cmd_down, chk_hold, cmd_ok, cmd_cancel};
+                                 cmd_edit, cmd_up, cmd_down, chk_hold, chk_resume, txt_history, cmd_ok,
+                                 cmd_cancel};
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
@@ -191,6 +201,18 @@ bool TConfForm::holdOption() const
     return chk_hold->isChecked();
 }
 
+bool TConfForm::resumeOption() const
+{
+    return chk_resume->isChecked();
+}
+
+void TConfForm::setHistory(const QStringList &newestFirst)
+{
+    txt_history->setPlainText(newestFirst.isEmpty() ? QStringLiteral("Nothing has run yet.")
+                                                    : newestFirst.join(QLatin1Char('\n')));
+    txt_history->moveCursor(QTextCursor::Start);
+}
+
 QString TConfForm::quarnPathText() const
 {
     return txt_quarnpath->text();
@@ -204,6 +226,7 @@ void TConfForm::FormCreate()
 
     txt_quarnpath->setText(QuarnPath);
     chk_hold->setChecked(HoldConfig != 0);
+    chk_resume->setChecked(ResumeByClock != 0);
 }
 
 void TConfForm::DisplayEvents()

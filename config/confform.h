@@ -15,11 +15,13 @@ class TEventForm;
 class TRzLabel;
 class TSmiley;
 class TStringGrid;
+class QPlainTextEdit;
 
 // The modal configuration dialog: edits the event table in place (the caller
 // loads it in the stored shape first and reloads it when the dialog is
-// cancelled), and offers the Quarn path and the hold option, which the caller
-// takes from holdOption() and quarnPathText() after an accepted exec().
+// cancelled), and offers the Quarn path and the hold and resume options, which
+// the caller takes from holdOption(), resumeOption() and quarnPathText() after
+// an accepted exec(). Its history page shows what the caller hands it.
 class TConfForm : public QDialog
 {
     Q_OBJECT
@@ -29,7 +31,10 @@ public:
     ~TConfForm() override;
 
     bool holdOption() const;
+    bool resumeOption() const;
     QString quarnPathText() const;
+    // The history page's lines, newest first.
+    void setHistory(const QStringList &newestFirst);
     // The table being edited (the caller's own).
     TEventArray &table() { return m_table; }
 
@@ -53,6 +58,8 @@ public:
     QPushButton *cmd_edit;
     QPushButton *cmd_cancel;
     QCheckBox *chk_hold;
+    QCheckBox *chk_resume;
+    QPlainTextEdit *txt_history;
     QPushButton *cmd_up;
     QPushButton *cmd_down;
 

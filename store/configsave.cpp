@@ -4,10 +4,11 @@
 #include "store/settingsfile.h"
 
 void SaveConfiguration(const QString &dataPath, const QString &settingsPath, const TEventArray &table,
-                       bool holdOption, const QString &quarnPathText)
+                       bool holdOption, bool resumeOption, const QString &quarnPathText)
 {
     DataFile::save(dataPath, table);
     HoldConfig = holdOption ? 1 : 0;
+    ResumeByClock = resumeOption ? 1 : 0;
     QuarnPath = quarnPathText.left(TextCapacity);
-    SettingsFile::write(settingsPath, holdOption, QuarnPath);
+    SettingsFile::write(settingsPath, holdOption, resumeOption, QuarnPath);
 }

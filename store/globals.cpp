@@ -125,4 +125,5 @@ const std::array<QString, 8> DaysOfWeek = {
 
 QString ExePath;
 uint8_t HoldConfig = 0;
+uint8_t ResumeByClock = 0;
 QString QuarnPath;

@@ -116,6 +116,7 @@ extern const std::array<QString, 8> DaysOfWeek;
 // Settings held for the run.
 extern QString ExePath;     // the executable's directory, ending in "/"
 extern uint8_t HoldConfig;  // 1: hold the schedule after configuration
+extern uint8_t ResumeByClock; // 1: go on from the clock after a restart
 extern QString QuarnPath;   // path of the BBS host program
 
 // Start a file through the desktop: an instance handle above 32, or the

@@ -18,6 +18,7 @@
 const QString SettingsFile::FileName = QStringLiteral("QmLaunch.ini");
 const char *const SettingsFile::OptionsSection = "Options";
 const char *const SettingsFile::HoldConfigKey = "HoldConfig";
+const char *const SettingsFile::ResumeByClockKey = "ResumeByClock";
 const char *const SettingsFile::QuillmoorSection = "Quillmoor";
 const char *const SettingsFile::QuarnPathKey = "QuarnPath";
 
@@ -74,6 +75,7 @@ QString SettingsFile::defaultPath()
 void SettingsFile::load(const QString &path)
 {
     HoldConfig = 0;
+    ResumeByClock = 0;
     QuarnPath = ExePath;
     Profile ini;
     if (!loadInto(ini, path))
@@ -84,6 +86,7 @@ void SettingsFile::load(const QString &path)
 void SettingsFile::loadFromText(const QByteArray &text)
 {
     HoldConfig = 0;
+    ResumeByClock = 0;
     QuarnPath = ExePath;
     Profile ini;
     ini.parse(text);
@@ -94,6 +97,8 @@ void SettingsFile::apply(const Profile &ini)
 {
     if (const auto hold = profileInt(ini.value(OptionsSection, HoldConfigKey)))
         HoldConfig = *hold != 0 ? 1 : 0;
+    if (const auto resume = profileInt(ini.value(OptionsSection, ResumeByClockKey)))
+        ResumeByClock = *resume != 0 ? 1 : 0;
     if (const auto quarn = ini.value(QuillmoorSection, QuarnPathKey))
         QuarnPath = platform::fromCp1252(quarn->left(TextCapacity));
 }
@@ -104,7 +109,7 @@ bool SettingsFile::canStorePath(const QString &quarnPath)
         && !quarnPath.contains(QLatin1Char('\n')) && !quarnPath.contains(QLatin1Char('\r'));
 }
 
-void SettingsFile::write(const QString &path, bool holdConfig, const QString &quarnPath)
+void SettingsFile::write(const QString &path, bool holdConfig, bool resumeByClock, const QString &quarnPath)
 {
     // A line break would end the value and start a line of its own.
     if (!canStorePath(quarnPath))
@@ -113,6 +118,7 @@ void SettingsFile::write(const QString &path, bool holdConfig, const QString &qu
     Profile ini;
     loadInto(ini, path);
     ini.setValue(OptionsSection, HoldConfigKey, holdConfig ? "1" : "0");
+    ini.setValue(OptionsSection, ResumeByClockKey, resumeByClock ? "1" : "0");
     ini.setValue(QuillmoorSection, QuarnPathKey, platform::toCp1252Lossy(quarnPath));
     const QByteArray out = ini.serialise();
 

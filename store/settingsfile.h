@@ -14,13 +14,14 @@ public:
     static const QString FileName;      // "QmLaunch.ini"
     static const char *const OptionsSection;
     static const char *const HoldConfigKey;
+    static const char *const ResumeByClockKey;
     static const char *const QuillmoorSection;
     static const char *const QuarnPathKey;
 
     // settings directory + "QmLaunch.ini".
     static QString defaultPath();
 
-    // HoldConfig (default not set), then QuarnPath (default ExePath). A missing
+    // HoldConfig and ResumeByClock (default not set), then QuarnPath (default ExePath). A missing
     // file or key gives the default.
     static void load(const QString &path);
     // The same from the file's text.
@@ -30,10 +31,11 @@ public:
     // length, in the file's 8-bit character set, and on one line.
     static bool canStorePath(const QString &quarnPath);
 
-    // Writes "Options"/"HoldConfig" as "1" or "0", then "Quillmoor"/"QuarnPath".
+    // Writes "Options"/"HoldConfig" and "Options"/"ResumeByClock" as "1" or
+    // "0", then "Quillmoor"/"QuarnPath".
     // Throws EInOutError when the file cannot be read or replaced, or when the
     // path cannot be stored; the file is then left as it was.
-    static void write(const QString &path, bool holdConfig, const QString &quarnPath);
+    static void write(const QString &path, bool holdConfig, bool resumeByClock, const QString &quarnPath);
 
 private:
     static void apply(const Profile &ini);

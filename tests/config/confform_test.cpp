@@ -8,6 +8,7 @@
 #include "support/tempdir.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -145,15 +146,21 @@ TEST_F(Config, OpensOnOptionsAndHandsBackTheTwoSettings)
     EXPECT_EQ(dialog.TabbedNotebook1->tabText(2), "Options");
     EXPECT_EQ(dialog.txt_quarnpath->text(), QuarnPath);
     EXPECT_FALSE(dialog.chk_hold->isChecked());
+    EXPECT_FALSE(dialog.chk_resume->isChecked());
+    EXPECT_EQ(dialog.chk_resume->text(), "Go on from the clock after a restart");
+    EXPECT_EQ(dialog.chk_resume->parentWidget(), dialog.chk_hold->parentWidget());
+    EXPECT_GT(dialog.chk_resume->y(), dialog.chk_hold->geometry().bottom()) << "under the hold option";
     EXPECT_TRUE(dialog.cmd_ok->isDefault());
 
     whenModal<TConfForm>([](TConfForm *d) {
         click(d->chk_hold);
+        click(d->chk_resume);
         typeInto(d->txt_quarnpath, "/srv/bbs/quarn");
         QTest::keyClick(d->txt_quarnpath, Qt::Key_Return);
     });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted) << "Enter is OK";
     EXPECT_TRUE(dialog.holdOption());
+    EXPECT_TRUE(dialog.resumeOption());
     EXPECT_EQ(dialog.quarnPathText(), "/srv/bbs/quarn");
     EXPECT_EQ(QuarnPath, "/opt/quarn/QUARN.EXE") << "the caller takes the settings";
     EXPECT_EQ(HoldConfig, 0);
@@ -165,6 +172,21 @@ TEST_F(Config, OpensOnOptionsAndHandsBackTheTwoSettings)
         whenModal<TConfForm>(closeIt);
         EXPECT_EQ(again.exec(), QDialog::Rejected);
     }
+}
+
+TEST_F(Config, TheHistoryPageFollowsOptionsAndOnlyShowsWhatItIsGiven)
+{
+    TConfForm dialog(nullptr, table);
+    ASSERT_EQ(dialog.TabbedNotebook1->count(), 4);
+    EXPECT_EQ(dialog.TabbedNotebook1->tabText(3), "History");
+    EXPECT_EQ(dialog.txt_history->toPlainText(), "");
+    dialog.setHistory({"2026-12-24 08:00:12\t@08:00:12\tnew\tstarted, process 7",
+                       "2026-12-24 07:30:00\t@07:30:00\told\tstarted, process 5"});
+    EXPECT_TRUE(dialog.txt_history->isReadOnly());
+    EXPECT_TRUE(dialog.txt_history->toPlainText().startsWith("2026-12-24 08:00:12"));
+    EXPECT_EQ(dialog.txt_history->font(), dialog.font()) << "the dialog's font";
+    dialog.setHistory({});
+    EXPECT_EQ(dialog.txt_history->toPlainText(), "Nothing has run yet.");
 }
 
 TEST_F(Config, LabelsKeepTheirPlacesAndTheirTextsFitThem)

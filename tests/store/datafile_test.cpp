@@ -148,7 +148,7 @@ TEST_F(DataFileTest, FailedSaveLeavesTheOldFileAndWritesNoSettings)
         table.append(std::make_unique<TEvent>());
     DataFile::setWriteFaultHook([](int index) { return index < 1; });
     HoldConfig = 0;
-    EXPECT_THROW(SaveConfiguration(path, ini, table, true, "/opt/quarn"), EInOutError);
+    EXPECT_THROW(SaveConfiguration(path, ini, table, true, false, "/opt/quarn"), EInOutError);
     EXPECT_EQ(readBytes(path), old);
     EXPECT_FALSE(QFile::exists(ini));
     EXPECT_EQ(HoldConfig, 0);
@@ -159,7 +159,7 @@ TEST_F(DataFileTest, AcceptedSaveWritesBothFiles)
 {
     const QString ini = dir.file("QmLaunch.ini");
     table.append(std::make_unique<TEvent>());
-    SaveConfiguration(path, ini, table, true, "/opt/quarn");
+    SaveConfiguration(path, ini, table, true, false, "/opt/quarn");
     EXPECT_EQ(QFileInfo(path).size(), 1048);
     EXPECT_EQ(HoldConfig, 1);
     EXPECT_EQ(QuarnPath, "/opt/quarn");

@@ -50,7 +50,7 @@ const StoreFile Files[] = {
          DataFile::save(path, table);
      }},
     {"QmLaunch.ini", [](const QString &path) { SettingsFile::load(path); },
-     [](const QString &path) { SettingsFile::write(path, true, QStringLiteral("/opt/quarn")); }},
+     [](const QString &path) { SettingsFile::write(path, true, false, QStringLiteral("/opt/quarn")); }},
 };
 
 // What a node is, for checking that it was left alone.

@@ -62,7 +62,7 @@ TEST_F(SettingsFileTest, SectionsAndKeysMatchWithoutCase)
 TEST_F(SettingsFileTest, WriteKeepsOtherContentAndStoresValuesAsTheyAre)
 {
     write("; operator notes\n[Other]\nkeep=me\n[options]\nholdconfig=0\nExtra=1\n");
-    SettingsFile::write(path, true, "C:\\QUARN\\Q=1;x.EXE");
+    SettingsFile::write(path, true, false, "C:\\QUARN\\Q=1;x.EXE");
     const QByteArray text = contents();
     EXPECT_NE(text.indexOf("; operator notes"), -1) << text.constData();
     EXPECT_NE(text.indexOf("keep=me"), -1);
@@ -74,7 +74,7 @@ TEST_F(SettingsFileTest, WriteKeepsOtherContentAndStoresValuesAsTheyAre)
 
 TEST_F(SettingsFileTest, WritesZeroForNotSetAndKeepsEightBitText)
 {
-    SettingsFile::write(path, false, QString::fromUtf8("/home/zoë/quarn"));
+    SettingsFile::write(path, false, false, QString::fromUtf8("/home/zoë/quarn"));
     EXPECT_NE(contents().indexOf("HoldConfig=0"), -1);
     EXPECT_NE(contents().indexOf("/home/zo\xEB/quarn"), -1) << "stored in Windows-1252";
     SettingsFile::load(path);
@@ -88,7 +88,7 @@ TEST_F(SettingsFileTest, APathThatCannotBeStoredAsItIsLeavesTheFileAlone)
                              QString(256, QLatin1Char('x'))};
     for (const QString &quarn : cases) {
         EXPECT_FALSE(SettingsFile::canStorePath(quarn)) << qPrintable(quarn.left(20));
-        EXPECT_THROW(SettingsFile::write(path, true, quarn), EInOutError);
+        EXPECT_THROW(SettingsFile::write(path, true, false, quarn), EInOutError);
         EXPECT_EQ(contents(), "[Options]\nHoldConfig=0\n[Quillmoor]\nQuarnPath=/old\n");
     }
     EXPECT_TRUE(SettingsFile::canStorePath(QString(255, QLatin1Char('x'))));
@@ -101,6 +101,20 @@ TEST_F(SettingsFileTest, AByteOrderMarkHidesNoSectionAndIsKeptOnWriting)
     SettingsFile::load(path);
     EXPECT_EQ(HoldConfig, 1);
     EXPECT_EQ(QuarnPath, "/opt/quarn");
-    SettingsFile::write(path, false, "/opt/quarn");
-    EXPECT_EQ(contents(), "\xEF\xBB\xBF[Options]\r\nHoldConfig=0\r\n[Quillmoor]\r\nQuarnPath=/opt/quarn\r\n");
+    SettingsFile::write(path, false, false, "/opt/quarn");
+    EXPECT_EQ(contents(),
+              "\xEF\xBB\xBF[Options]\r\nHoldConfig=0\r\nResumeByClock=0\r\n[Quillmoor]\r\nQuarnPath=/opt/quarn\r\n");
+}
+
+TEST_F(SettingsFileTest, ResumeByClockIsAnOptionBesideHoldConfigAbsentMeaningNotSet)
+{
+    write("[Options]\nHoldConfig=1\n");
+    ResumeByClock = 1;
+    SettingsFile::load(path);
+    EXPECT_EQ(ResumeByClock, 0) << "absent";
+    SettingsFile::write(path, true, true, "/opt/quarn");
+    EXPECT_EQ(contents().toStdString(), "[Options]\nHoldConfig=1\nResumeByClock=1\n\n[Quillmoor]\nQuarnPath=/opt/quarn\n");
+    SettingsFile::load(path);
+    EXPECT_EQ(ResumeByClock, 1);
+    EXPECT_EQ(HoldConfig, 1);
 }
