@@ -4,6 +4,7 @@
 #include "app/fonts.h"
 #include "app/mainform.h"
 #include "controls/classicstyle.h"
+#include "platform/brokenpipes.h"
 #include "platform/paths.h"
 #include "store/datafile.h"
 #include "store/settingsfile.h"
@@ -38,6 +39,7 @@ void printUsage()
 
 int main(int argc, char *argv[])
 {
+    platform::ignoreBrokenPipes();
     Q_INIT_RESOURCE(icons);
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         printUsage();
