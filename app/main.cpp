@@ -4,6 +4,7 @@
 #include "app/fonts.h"
 #include "app/mainform.h"
 #include "controls/classicstyle.h"
+#include "platform/brokenpipes.h"
 #include "platform/paths.h"
 #include "resources/resources.h"
 #include "store/datafile.h"
@@ -74,6 +75,7 @@ int printHistory(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    platform::ignoreBrokenPipes();
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         printUsage();
         return 0;

@@ -3,7 +3,6 @@
 namespace platform {
 
 namespace {
-std::function<QDateTime()> g_source;
 QDateTime g_fixed;
 bool g_isFixed = false;
 } // namespace
@@ -12,8 +11,6 @@ QDateTime Clock::now()
 {
     if (g_isFixed)
         return g_fixed;
-    if (g_source)
-        return g_source();
     return QDateTime::currentDateTime();
 }
 
@@ -29,21 +26,9 @@ void Clock::advance(qint64 msecs)
         g_fixed = g_fixed.addMSecs(msecs);
 }
 
-void Clock::setSource(std::function<QDateTime()> source)
-{
-    g_isFixed = false;
-    g_source = std::move(source);
-}
-
 void Clock::useSystem()
 {
     g_isFixed = false;
-    g_source = nullptr;
-}
-
-bool Clock::isFixed()
-{
-    return g_isFixed;
 }
 
 } // namespace platform

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <functional>
 
 namespace platform {
 
@@ -15,11 +14,8 @@ public:
     // Freeze the clock at a moment; advance() then moves it on.
     static void setFixed(const QDateTime &moment);
     static void advance(qint64 msecs);
-    // Any source of time, for tests that need more than a fixed moment.
-    static void setSource(std::function<QDateTime()> source);
     // Back to the system clock.
     static void useSystem();
-    static bool isFixed();
 };
 
 } // namespace platform

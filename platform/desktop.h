@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/closeoutcome.h"
+#include "platform/programend.h"
+
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -14,6 +17,10 @@ using WindowId = uint64_t;
 // What the launcher needs of the desktop: start programs and documents, find
 // and close their windows, restart the system, show a notification. The real
 // implementation talks to the X server, GIO and D-Bus; tests install their own.
+//
+// An instance is the process session a launch started: it runs while any
+// process of that session runs, the one started first (its leader) or what
+// that one left running.
 class Desktop : public QObject
 {
     Q_OBJECT
@@ -24,31 +31,45 @@ public:
     // Starts a file (an executable directly, any other file with its default
     // application). Returns an instance handle above 32, or the original
     // shell's error code: 2 file not found, 3 path not found, 5 access denied,
-    // 8 out of memory, 11 bad format, 31 no association.
+    // 8 out of memory, 11 bad format, 31 no association (shellErrorText()
+    // words them).
     virtual uint16_t shellExecute(const QString &file, const QString &params, const QString &dir,
                                   int16_t showCmd) = 0;
 
-    // True while a started instance still has a running process.
+    // True while any process of the instance's session still runs.
     virtual bool isInstanceRunning(uint16_t instance) = 0;
 
     // The instance's top-level window highest in the stacking order; the
     // session's pseudo window when it has none but still runs; 0 otherwise.
     virtual WindowId findWindowFromInstance(uint16_t instance) = 0;
 
-    // The polite request to quit (WM_DELETE_WINDOW, or SIGTERM to a windowless
-    // session). A window id of 0 is ignored.
+    // Ends the program an instance stands for: asks every top-level window
+    // of its session to close, main windows first; SIGTERM where it has no
+    // window, or where it still runs when the grace period (10 s) is over,
+    // which closeEscalated() then reports. Returns at once with what it did.
+    virtual CloseOutcome closeInstance(uint16_t instance) = 0;
+
+    // The request to quit for one window only (WM_DELETE_WINDOW, or SIGTERM
+    // to a windowless session). A window id of 0 is ignored. Superseded by
+    // closeInstance(), which reaches the whole program.
     virtual void postQuit(WindowId window) = 0;
 
     // Asks the system to restart. Returns at once; a refusal is not an error.
     virtual void rebootSystem() = 0;
 
-    // Shows a message to the operator without blocking.
-    virtual void notify(const QString &summary, const QString &body) = 0;
+    // Shows a message to the operator without blocking. A message with the
+    // replaceKey of an earlier one takes that one's place instead of adding
+    // another; an empty key replaces nothing.
+    virtual void notify(const QString &summary, const QString &body, const QString &replaceKey = QString()) = 0;
 
 signals:
-    // Emitted when the process a launch started (the leader of its session)
-    // has ended; programs it left running in the background do not count.
-    void instanceFinished(uint16_t instance);
+    // The process a launch started (the leader of its session) has ended;
+    // what it left running keeps the instance running.
+    void instanceFinished(uint16_t instance, const platform::ProgramEnd &end);
+    // Nothing of the instance's session runs any more.
+    void sessionEnded(uint16_t instance);
+    // A closed instance still ran when its grace period was over: SIGTERM.
+    void closeEscalated(uint16_t instance, const platform::CloseOutcome &outcome);
 };
 
 // The desktop in use; the real one unless a test installed another.

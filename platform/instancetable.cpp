@@ -1,11 +1,13 @@
 #include "instancetable.h"
 
+#include "platform/pidfd.h"
+#include "platform/sessionwatcher.h"
 #include "platform/shellerror.h"
 
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,27 +16,50 @@ namespace platform {
 namespace {
 
 constexpr uint16_t kFirstHandle = kLastShellError + 1;
-// glibc 2.36 has neither a pidfd_open wrapper nor P_PIDFD in <sys/wait.h>.
+// glibc 2.36 has no P_PIDFD in <sys/wait.h>.
 constexpr idtype_t kIdPidfd = idtype_t(3);
 constexpr int kPollIntervalMs = 250;
 
-int openPidfd(pid_t pid)
+ProgramEnd endFrom(int waitResult, const siginfo_t &info, std::chrono::milliseconds ran)
 {
-    return int(::syscall(SYS_pidfd_open, pid, 0));
+    ProgramEnd end;
+    end.ran = ran;
+    if (waitResult != 0)
+        return end; // the status is lost
+    switch (info.si_code) {
+    case CLD_EXITED:
+        end.how = ProgramEnd::How::Exited;
+        end.code = info.si_status;
+        break;
+    case CLD_KILLED:
+    case CLD_DUMPED:
+        end.how = ProgramEnd::How::Signalled;
+        end.code = info.si_status;
+        end.coreDumped = info.si_code == CLD_DUMPED;
+        break;
+    default:
+        break;
+    }
+    return end;
 }
 
 } // namespace
 
 struct InstanceTable::Entry
 {
-    pid_t leader = -1;
+    pid_t leader = -1; // also the session id
+    bool leaderRunning = true;
     int pidfd = -1;
+    QElapsedTimer started;
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> poller; // only where the kernel has no pidfds
+    std::unique_ptr<SessionWatcher> rest; // once the leader is gone
 
-    ~Entry()
+    ~Entry() { stopWatchingLeader(); }
+
+    void stopWatchingLeader()
     {
-        // The watcher may be the sender of the signal that ends this entry.
+        // The watcher may be the sender of the signal that ends the leader.
         if (notifier) {
             notifier->setEnabled(false);
             notifier.release()->deleteLater();
@@ -45,6 +70,7 @@ struct InstanceTable::Entry
         }
         if (pidfd >= 0)
             ::close(pidfd);
+        pidfd = -1;
     }
 };
 
@@ -64,7 +90,7 @@ uint16_t InstanceTable::nextFreeHandle()
     for (int tries = 0; tries <= 0xFFFF - kFirstHandle; ++tries) {
         const uint16_t candidate = m_next;
         m_next = m_next == 0xFFFF ? kFirstHandle : uint16_t(m_next + 1);
-        if (!m_running.count(candidate))
+        if (!m_instances.count(candidate))
             return candidate;
     }
     return 0;
@@ -77,20 +103,27 @@ uint16_t InstanceTable::adopt(pid_t leader)
         return 0;
     auto entry = std::make_unique<Entry>();
     entry->leader = leader;
-    watch(instance, *entry);
-    m_running.emplace(instance, std::move(entry));
+    entry->started.start();
+    watchLeader(instance, *entry);
+    m_instances.emplace(instance, std::move(entry));
     return instance;
 }
 
 uint16_t InstanceTable::addFinished()
 {
     const uint16_t instance = nextFreeHandle();
-    if (instance)
-        QTimer::singleShot(0, this, [this, instance] { emit finished(instance); });
+    if (instance) {
+        QTimer::singleShot(0, this, [this, instance] {
+            ProgramEnd end;
+            end.how = ProgramEnd::How::HandedOver;
+            emit leaderFinished(instance, end);
+            emit sessionEnded(instance);
+        });
+    }
     return instance;
 }
 
-void InstanceTable::watch(uint16_t instance, Entry &entry)
+void InstanceTable::watchLeader(uint16_t instance, Entry &entry)
 {
     // A child that ended already is a zombie until we reap it, so its pidfd
     // still opens and reads as ready at once.
@@ -108,8 +141,8 @@ void InstanceTable::watch(uint16_t instance, Entry &entry)
 
 void InstanceTable::reap(uint16_t instance)
 {
-    const auto it = m_running.find(instance);
-    if (it == m_running.end())
+    const auto it = m_instances.find(instance);
+    if (it == m_instances.end() || !it->second->leaderRunning)
         return;
     Entry &entry = *it->second;
     siginfo_t info {};
@@ -122,31 +155,53 @@ void InstanceTable::reap(uint16_t instance)
     // Still running (no status yet) unless the call failed for good.
     if (result == 0 && info.si_pid == 0)
         return;
-    m_running.erase(it);
-    emit finished(instance);
+    const ProgramEnd end = endFrom(result, info, std::chrono::milliseconds(entry.started.elapsed()));
+    entry.leaderRunning = false;
+    entry.stopWatchingLeader();
+    // What the leader left in its session keeps the instance alive.
+    entry.rest = std::make_unique<SessionWatcher>(entry.leader);
+    const bool sessionOver = entry.rest->isEmpty();
+    if (sessionOver)
+        m_instances.erase(it);
+    else
+        connect(entry.rest.get(), &SessionWatcher::ended, this, [this, instance] { endSession(instance); });
+    emit leaderFinished(instance, end);
+    if (sessionOver)
+        emit sessionEnded(instance);
+}
+
+void InstanceTable::endSession(uint16_t instance)
+{
+    const auto it = m_instances.find(instance);
+    if (it == m_instances.end())
+        return;
+    // The watcher is the sender.
+    it->second->rest.release()->deleteLater();
+    m_instances.erase(it);
+    emit sessionEnded(instance);
 }
 
 bool InstanceTable::isFull() const
 {
-    return m_running.size() > size_t(0xFFFF - kFirstHandle);
+    return m_instances.size() > size_t(0xFFFF - kFirstHandle);
 }
 
 bool InstanceTable::isRunning(uint16_t instance) const
 {
-    return m_running.count(instance) != 0;
+    return m_instances.count(instance) != 0;
 }
 
 std::optional<pid_t> InstanceTable::sessionOf(uint16_t instance) const
 {
-    const auto it = m_running.find(instance);
-    if (it == m_running.end())
+    const auto it = m_instances.find(instance);
+    if (it == m_instances.end())
         return std::nullopt;
     return it->second->leader;
 }
 
 bool InstanceTable::hasRunningSession(pid_t session) const
 {
-    for (const auto &[instance, entry] : m_running) {
+    for (const auto &[instance, entry] : m_instances) {
         if (entry->leader == session)
             return true;
     }

@@ -1,6 +1,7 @@
 #include "linuxdesktop.h"
 
 #include "platform/documentopener.h"
+#include "platform/instancecloser.h"
 #include "platform/instancetable.h"
 #include "platform/launchtarget.h"
 #include "platform/logindrestarter.h"
@@ -12,7 +13,6 @@
 #include "platform/x11windows.h"
 
 #include <QProcess>
-#include <csignal>
 
 namespace platform {
 
@@ -26,11 +26,16 @@ constexpr WindowId kSessionMask = 0xFFFFFFFFu;
 
 LinuxDesktop::LinuxDesktop()
     : m_instances(std::make_unique<InstanceTable>())
+    , m_closeGrace(InstanceCloser::kDefaultGrace)
 {
-    connect(m_instances.get(), &InstanceTable::finished, this, [this](uint16_t instance) {
+    connect(m_instances.get(), &InstanceTable::leaderFinished, this, &Desktop::instanceFinished);
+    connect(m_instances.get(), &InstanceTable::sessionEnded, this, [this](uint16_t instance) {
+        // A forked program's window may still come while the session runs.
         if (m_viewSetter)
             m_viewSetter->forget(instance);
-        emit instanceFinished(instance);
+        if (m_closer)
+            m_closer->forget(instance);
+        emit sessionEnded(instance);
     });
 }
 
@@ -53,6 +58,9 @@ X11Windows &LinuxDesktop::windows()
     if (!m_windows) {
         m_windows = std::make_unique<X11Windows>();
         m_viewSetter = std::make_unique<WindowViewSetter>(*m_windows);
+        m_closer = std::make_unique<InstanceCloser>(*m_instances, *m_windows);
+        m_closer->setGracePeriod(m_closeGrace);
+        connect(m_closer.get(), &InstanceCloser::escalated, this, &Desktop::closeEscalated);
     }
     return *m_windows;
 }
@@ -134,6 +142,19 @@ WindowId LinuxDesktop::findWindowFromInstance(uint16_t instance)
     return sessionWindow(*session);
 }
 
+CloseOutcome LinuxDesktop::closeInstance(uint16_t instance)
+{
+    windows();
+    return m_closer->close(instance);
+}
+
+void LinuxDesktop::setCloseGracePeriod(std::chrono::milliseconds grace)
+{
+    m_closeGrace = grace;
+    if (m_closer)
+        m_closer->setGracePeriod(grace);
+}
+
 void LinuxDesktop::postQuit(WindowId window)
 {
     if (window == 0)
@@ -143,7 +164,7 @@ void LinuxDesktop::postQuit(WindowId window)
         // Only a session whose leader we have not reaped: its id cannot have
         // been reused by anything else.
         if (m_instances->hasRunningSession(session))
-            ::kill(-session, SIGTERM);
+            InstanceCloser::terminate(session);
         return;
     }
     windows().requestClose(uint32_t(window));
@@ -156,11 +177,11 @@ void LinuxDesktop::rebootSystem()
     m_restarter->reboot();
 }
 
-void LinuxDesktop::notify(const QString &summary, const QString &body)
+void LinuxDesktop::notify(const QString &summary, const QString &body, const QString &replaceKey)
 {
     if (!m_notifier)
         m_notifier = std::make_unique<Notifier>();
-    m_notifier->notify(summary, body);
+    m_notifier->notify(summary, body, replaceKey);
 }
 
 } // namespace platform

@@ -2,11 +2,13 @@
 
 #include "platform/desktop.h"
 
+#include <chrono>
 #include <memory>
 #include <sys/types.h>
 
 namespace platform {
 
+class InstanceCloser;
 class InstanceTable;
 class LogindRestarter;
 class Notifier;
@@ -17,10 +19,9 @@ struct LaunchTarget;
 // The desktop on Linux: posix_spawn and GIO for launching, xcb for windows,
 // logind for restart, the notification service for messages.
 //
-// An instance is the process session of the launched program's leader; it is
-// finished when that leader has ended (programs it left running in the
-// background do not keep it alive). An instance without any window is
-// represented by a pseudo window that stands for its session.
+// An instance is the process session of the launched program's leader; it
+// runs while anything in that session runs. An instance without any window
+// is represented by a pseudo window that stands for its session.
 class LinuxDesktop : public Desktop
 {
     Q_OBJECT
@@ -33,9 +34,13 @@ public:
                           int16_t showCmd) override;
     bool isInstanceRunning(uint16_t instance) override;
     WindowId findWindowFromInstance(uint16_t instance) override;
+    CloseOutcome closeInstance(uint16_t instance) override;
     void postQuit(WindowId window) override;
     void rebootSystem() override;
-    void notify(const QString &summary, const QString &body) override;
+    void notify(const QString &summary, const QString &body, const QString &replaceKey = QString()) override;
+
+    // How long a closed instance may take to end before SIGTERM (tests).
+    void setCloseGracePeriod(std::chrono::milliseconds grace);
 
     // The pseudo window of a windowless session, and the test for one.
     static WindowId sessionWindow(pid_t session);
@@ -51,8 +56,10 @@ private:
     std::unique_ptr<InstanceTable> m_instances;
     std::unique_ptr<X11Windows> m_windows;
     std::unique_ptr<WindowViewSetter> m_viewSetter;
+    std::unique_ptr<InstanceCloser> m_closer;
     std::unique_ptr<LogindRestarter> m_restarter;
     std::unique_ptr<Notifier> m_notifier;
+    std::chrono::milliseconds m_closeGrace;
 };
 
 } // namespace platform

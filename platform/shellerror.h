@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 
 namespace platform {
@@ -18,5 +19,9 @@ constexpr uint16_t kLastShellError = 32;
 
 // Maps a failed start's errno (from posix_spawn, exec or chdir) to a shell error.
 uint16_t shellErrorFromErrno(int error);
+
+// Why a launch could not start, in words for the operator: "the file is not
+// there", "no application opens this kind of document", ...
+QString shellErrorText(uint16_t error);
 
 } // namespace platform

@@ -1,16 +1,12 @@
 #include "windowviewsetter.h"
 
 #include "platform/procstat.h"
+#include "platform/showcommand.h"
 #include "platform/x11windows.h"
 
 #include <algorithm>
 
 namespace platform {
-
-namespace {
-constexpr int16_t kShowMinimized = 2;
-constexpr int16_t kShowMaximized = 3;
-} // namespace
 
 WindowViewSetter::WindowViewSetter(X11Windows &windows, QObject *parent)
     : QObject(parent)
@@ -21,7 +17,7 @@ WindowViewSetter::WindowViewSetter(X11Windows &windows, QObject *parent)
 
 void WindowViewSetter::watch(uint16_t instance, pid_t session, int16_t showCmd)
 {
-    if (showCmd != kShowMinimized && showCmd != kShowMaximized)
+    if (showCmd != SW_SHOWMINIMIZED && showCmd != SW_SHOWMAXIMIZED)
         return;
     if (!m_windows.isConnected())
         return;

@@ -1,5 +1,7 @@
 #include "x11windows.h"
 
+#include "platform/showcommand.h"
+
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QtGlobal>
@@ -15,8 +17,6 @@ namespace platform {
 
 namespace {
 
-constexpr int16_t kShowMinimized = 2;
-constexpr int16_t kShowMaximized = 3;
 // Frames of reparenting window managers hold the client a few levels down.
 constexpr int kMaxFrameDepth = 3;
 
@@ -191,6 +191,26 @@ struct X11Windows::Connection
         return *static_cast<xcb_window_t *>(xcb_get_property_value(reply.data));
     }
 
+    bool isTransient(xcb_window_t window)
+    {
+        xcb_window_t owner = XCB_WINDOW_NONE;
+        return xcb_icccm_get_wm_transient_for_reply(
+                   connection, xcb_icccm_get_wm_transient_for(connection, window), &owner, nullptr)
+            && owner != XCB_WINDOW_NONE;
+    }
+
+    // The first type listed is the one the client prefers.
+    xcb_atom_t windowType(xcb_window_t window)
+    {
+        xcb_ewmh_get_atoms_reply_t types {};
+        if (!xcb_ewmh_get_wm_window_type_reply(&ewmh, xcb_ewmh_get_wm_window_type(&ewmh, window), &types,
+                                               nullptr))
+            return XCB_ATOM_NONE;
+        const xcb_atom_t first = types.atoms_len ? types.atoms[0] : xcb_atom_t(XCB_ATOM_NONE);
+        xcb_ewmh_get_atoms_reply_wipe(&types);
+        return first;
+    }
+
     bool takesDeleteWindow(xcb_window_t window)
     {
         xcb_icccm_get_wm_protocols_reply_t protocols {};
@@ -337,6 +357,14 @@ QList<X11Windows::Client> X11Windows::clientsTopFirst()
     return clients;
 }
 
+bool X11Windows::isMainWindow(uint32_t window)
+{
+    if (!m_x || window == XCB_WINDOW_NONE || m_x->isTransient(window))
+        return false;
+    const xcb_atom_t type = m_x->windowType(window);
+    return type == XCB_ATOM_NONE || type == m_x->ewmh._NET_WM_WINDOW_TYPE_NORMAL;
+}
+
 void X11Windows::requestClose(uint32_t window)
 {
     if (!m_x || window == XCB_WINDOW_NONE)
@@ -356,12 +384,12 @@ void X11Windows::requestView(uint32_t window, int16_t showCmd)
 {
     if (!m_x || window == XCB_WINDOW_NONE)
         return;
-    if (showCmd == kShowMaximized) {
+    if (showCmd == SW_SHOWMAXIMIZED) {
         xcb_ewmh_request_change_wm_state(&m_x->ewmh, m_x->screenNumber, window, XCB_EWMH_WM_STATE_ADD,
                                          m_x->ewmh._NET_WM_STATE_MAXIMIZED_VERT,
                                          m_x->ewmh._NET_WM_STATE_MAXIMIZED_HORZ,
                                          XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
-    } else if (showCmd == kShowMinimized) {
+    } else if (showCmd == SW_SHOWMINIMIZED) {
         // What XIconifyWindow sends.
         m_x->sendClientMessage(m_x->root, window, m_x->wmChangeState,
                                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,

@@ -32,6 +32,10 @@ public:
     // ones included.
     QList<Client> clientsTopFirst();
 
+    // A window of its own, as opposed to a dialog, a tool or utility window
+    // or anything else that stands for another (WM_TRANSIENT_FOR, or a
+    // window type other than normal).
+    bool isMainWindow(uint32_t window);
     // WM_DELETE_WINDOW when the window takes part in that protocol, else the
     // window manager's _NET_CLOSE_WINDOW.
     void requestClose(uint32_t window);

@@ -3,6 +3,7 @@
 // The globals module: the event record and its vocabulary, the event table,
 // the weekday names, the settings held for the run, and the shell routines.
 
+#include "platform/showcommand.h"
 #include "store/shortstring.h"
 
 #include <QString>
@@ -34,9 +35,9 @@ constexpr int16_t MODE_RUN = 1;
 constexpr int16_t MODE_HOLD = 2;
 
 // Show commands handed to the shell for the window views.
-constexpr int16_t SW_SHOW = 5;
-constexpr int16_t SW_SHOWMINIMIZED = 2;
-constexpr int16_t SW_SHOWMAXIMIZED = 3;
+using platform::SW_SHOW;
+using platform::SW_SHOWMINIMIZED;
+using platform::SW_SHOWMAXIMIZED;
 
 // Capacity of every text field of the record, and of the settings' path text.
 constexpr int TextCapacity = 255;

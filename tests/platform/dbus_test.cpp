@@ -2,6 +2,7 @@
 // test's own. Nothing here ever talks to the machine's real system bus: the
 // code under test is handed a connection to the private bus, and the bus
 // variables point there too in case anything reached for a default bus.
+#include "platform/clock.h"
 #include "platform/logindrestarter.h"
 #include "platform/notifier.h"
 #include "support/tempdir.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using platform::Clock;
 using platform::LogindRestarter;
 using platform::Notifier;
 
@@ -85,6 +87,7 @@ protected:
 
     void TearDown() override
     {
+        Clock::useSystem();
         for (auto &mock : mocks)
             stop(*mock);
         bus.reset();
@@ -194,6 +197,7 @@ TEST_F(DBusTest, RefusedOrMissingRestartJustReturns)
 
 TEST_F(DBusTest, NotifyWithoutServiceFallsBackToANonModalWindow)
 {
+    Clock::setFixed(QDateTime(QDate(2027, 3, 1), QTime(8, 0, 0)));
     Notifier notifier(*bus);
     QSignalSpy shown(&notifier, &Notifier::shown);
     notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("Nightly maintenance begins"));
@@ -206,7 +210,8 @@ TEST_F(DBusTest, NotifyWithoutServiceFallsBackToANonModalWindow)
     EXPECT_EQ(box->windowModality(), Qt::NonModal);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(box->windowTitle(), "QmLaunch");
-    EXPECT_EQ(box->text(), "Nightly maintenance begins");
+    EXPECT_EQ(box->text(), "08:00:00  Nightly maintenance begins");
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
     box->close();
 }
 
@@ -224,6 +229,81 @@ TEST_F(DBusTest, NotifyGoesToTheServiceWhenOneAnswers)
     ASSERT_GE(calls.first().size(), 5);
     EXPECT_EQ(calls.first().at(3).toString(), "QmLaunch");
     EXPECT_EQ(calls.first().at(4).toString(), "Backup done");
+}
+
+// Repeated failures of one event are one notification, replaced each time;
+// the second of a key waits for the id of the first.
+TEST_F(DBusTest, NotifyWithAKeyReplacesTheEarlierNotification)
+{
+    startMock(QStringLiteral("--session"), QStringLiteral("notification_daemon"), kNotifications);
+    Notifier notifier(*bus);
+    QSignalSpy shown(&notifier, &Notifier::shown);
+    notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("Backup failed"), QStringLiteral("backup"));
+    notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("Backup failed again"), QStringLiteral("backup"));
+    notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("Mail failed"), QStringLiteral("mail"));
+    notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("Just a notice"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() == 4; }, kWaitMs));
+
+    std::map<QString, uint> replacesIdOf;
+    for (const QVariantList &call : callsOf(kNotifications, kNotificationsPath, QStringLiteral("Notify"))) {
+        ASSERT_GE(call.size(), 5);
+        replacesIdOf[call.at(4).toString()] = call.at(1).toUInt();
+    }
+    ASSERT_EQ(replacesIdOf.size(), 4u);
+    EXPECT_EQ(replacesIdOf["Backup failed"], 0u);
+    EXPECT_EQ(replacesIdOf["Mail failed"], 0u);
+    EXPECT_EQ(replacesIdOf["Just a notice"], 0u);
+    // The mock numbers new notifications from 1 in the order they come.
+    EXPECT_EQ(replacesIdOf["Backup failed again"], 1u);
+}
+
+// One notice a second for weeks must not pile up windows.
+TEST_F(DBusTest, FallbackIsOneWindowWithTheLatestNoticesNewestFirst)
+{
+    Clock::setFixed(QDateTime(QDate(2027, 3, 1), QTime(8, 0, 0)));
+    const QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/qmltest"),
+                                                               QStringLiteral("qmltest-none"));
+    Notifier notifier(none);
+    const auto visibleBoxes = [] {
+        int count = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            count += qobject_cast<QMessageBox *>(widget) && widget->isVisible();
+        return count;
+    };
+    const int total = Notifier::kMaxNotices + 10;
+    for (int i = 1; i <= total; ++i) {
+        Clock::advance(1000);
+        notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("Notice %1").arg(i));
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(visibleBoxes(), 1);
+    QMessageBox *box = notifier.fallbackWindow();
+    ASSERT_NE(box, nullptr);
+    const QStringList lines = box->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), Notifier::kMaxNotices);
+    EXPECT_EQ(lines.first(), QStringLiteral("08:00:%1  Notice %1").arg(total));
+    EXPECT_EQ(lines.last(), QStringLiteral("08:00:%1  Notice %1").arg(total - Notifier::kMaxNotices + 1));
+    EXPECT_EQ(box->windowTitle(), "QmLaunch");
+
+    // Closed by the operator: the next notice starts a new list.
+    box->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(notifier.fallbackWindow(), nullptr);
+    notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("Backup failed"), QStringLiteral("backup"));
+    ASSERT_NE(notifier.fallbackWindow(), nullptr);
+    EXPECT_EQ(notifier.fallbackWindow()->text(), "08:00:30  Backup failed");
+
+    // A keyed notice takes the place of its key's earlier entry; the title
+    // is the newest one's summary, and older ones of another say theirs.
+    Clock::advance(1000);
+    notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("Tea"));
+    Clock::advance(1000);
+    notifier.notify(QStringLiteral("QmLaunch: failure"), QStringLiteral("Backup failed again"), QStringLiteral("backup"));
+    EXPECT_EQ(notifier.fallbackWindow()->text(), "08:00:32  Backup failed again\n08:00:31  QmLaunch: Tea");
+    EXPECT_EQ(notifier.fallbackWindow()->windowTitle(), "QmLaunch: failure");
+    EXPECT_EQ(visibleBoxes(), 1);
+    notifier.fallbackWindow()->close();
+    QDBusConnection::disconnectFromBus(QStringLiteral("qmltest-none"));
 }
 
 TEST_F(DBusTest, NotifyWithoutAnyBusShowsTheWindowAtOnce)

@@ -1,13 +1,16 @@
 // Real launches of the test program, without an X display: arguments, working
-// directory, session and signals, error codes, reaping, and the windowless
-// close by SIGTERM.
+// directory, session and signals, error codes, reaping, how a program ended,
+// what it left running, and the windowless close by SIGTERM.
 #include "launchfixture.h"
 
+#include "platform/brokenpipes.h"
 #include "platform/processspawner.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -72,11 +75,14 @@ TEST_F(LaunchTest, StartsInWorkDirAsSessionLeaderWithDefaultSignals)
     sigaddset(&usr1, SIGUSR1);
     sigprocmask(SIG_BLOCK, &usr1, nullptr);
     const auto oldUsr2 = ::signal(SIGUSR2, SIG_IGN);
+    const auto oldPipe = ::signal(SIGPIPE, SIG_DFL);
+    platform::ignoreBrokenPipes(); // as the launcher does
 
     const uint16_t instance = launch("exit", "rec", {}, dir);
 
     sigprocmask(SIG_UNBLOCK, &usr1, nullptr);
     ::signal(SIGUSR2, oldUsr2);
+    EXPECT_EQ(::signal(SIGPIPE, oldPipe), SIG_IGN);
     expectStarted(instance);
     const auto record = awaitRecord("rec");
     ASSERT_TRUE(record);
@@ -163,6 +169,42 @@ TEST_F(LaunchTest, EndedProgramIsReapedAndReportedOnce)
     EXPECT_EQ(zombieChildren(), 0);
 }
 
+TEST_F(LaunchTest, FinishedSaysHowTheProgramEndedAndHowLongItRan)
+{
+    QSignalSpy finished(&desktop, &platform::Desktop::instanceFinished);
+    QElapsedTimer wall;
+    wall.start();
+    qputenv("QMLTEST_STATUS", "0");
+    const uint16_t zero = launch("exit", "zero");
+    qputenv("QMLTEST_STATUS", "3");
+    const uint16_t three = launch("exit", "three");
+    const uint16_t killed = launch("idle", "killed");
+    const auto record = awaitRecord("killed");
+    ASSERT_TRUE(record);
+    const qint64 beforeKill = wall.elapsed();
+    ::kill(record->pid, SIGKILL); // our own child, not yet reaped
+    for (uint16_t instance : {zero, three, killed})
+        ASSERT_TRUE(awaitFinished(instance));
+    const qint64 total = wall.elapsed();
+
+    std::map<uint16_t, platform::ProgramEnd> ends;
+    for (const QList<QVariant> &arguments : finished)
+        ends[arguments.at(0).value<uint16_t>()] = arguments.at(1).value<platform::ProgramEnd>();
+    ASSERT_EQ(ends.size(), 3u);
+    using How = platform::ProgramEnd::How;
+    EXPECT_EQ(ends[zero].how, How::Exited);
+    EXPECT_EQ(ends[zero].code, 0);
+    EXPECT_EQ(ends[three].how, How::Exited);
+    EXPECT_EQ(ends[three].code, 3);
+    EXPECT_EQ(ends[killed].how, How::Signalled);
+    EXPECT_EQ(ends[killed].code, SIGKILL);
+    EXPECT_EQ(ends[killed].text().left(29), "ended by signal 9 (SIGKILL) a");
+    // From the start to the reaping.
+    EXPECT_GE(ends[killed].ran.count(), beforeKill);
+    for (const auto &[instance, end] : ends)
+        EXPECT_LE(end.ran.count(), total) << end.text().toStdString();
+}
+
 TEST_F(LaunchTest, WindowlessProgramIsItsSessionAndEndsBySigterm)
 {
     const uint16_t first = launch("idle", "first");
@@ -192,10 +234,54 @@ TEST_F(LaunchTest, WindowlessProgramIsItsSessionAndEndsBySigterm)
     EXPECT_EQ(zombieChildren(), 0);
 }
 
+TEST_F(LaunchTest, ClosingAWindowlessProgramSendsSigtermAtOnce)
+{
+    QSignalSpy escalated(&desktop, &platform::Desktop::closeEscalated);
+    QSignalSpy ended(&desktop, &platform::Desktop::sessionEnded);
+    const uint16_t instance = launch("idle", "idle");
+    ASSERT_TRUE(awaitRecord("idle"));
+
+    const platform::CloseOutcome outcome = desktop.closeInstance(instance);
+    EXPECT_EQ(outcome.action, platform::CloseOutcome::Action::Terminated);
+    EXPECT_EQ(outcome.text(), "sent SIGTERM (no window)");
+    EXPECT_TRUE(awaitEvent("idle", "sigterm"));
+    ASSERT_TRUE(awaitFinished(instance));
+    EXPECT_EQ(ended.count(), 1);
+
+    EXPECT_EQ(desktop.closeInstance(instance).text(), "nothing to close (not running)");
+    EXPECT_EQ(escalated.count(), 0);
+}
+
+// A wrapper that starts the real program and ends: the instance is the
+// program it left, which is still reached by a close.
+TEST_F(LaunchTest, WhatTheLeaderLeftRunningKeepsTheInstanceAndIsClosed)
+{
+    QSignalSpy finished(&desktop, &platform::Desktop::instanceFinished);
+    QSignalSpy ended(&desktop, &platform::Desktop::sessionEnded);
+    const uint16_t instance = launch("fork-idle", "wrapper");
+    const auto record = awaitRecord("wrapper");
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+    EXPECT_EQ(finished.at(0).at(1).value<platform::ProgramEnd>().how, platform::ProgramEnd::How::Exited);
+
+    EXPECT_TRUE(desktop.isInstanceRunning(instance));
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_EQ(desktop.findWindowFromInstance(instance), LinuxDesktop::sessionWindow(record->session));
+
+    // The child sits in a process group of its own.
+    EXPECT_EQ(desktop.closeInstance(instance).action, platform::CloseOutcome::Action::Terminated);
+    EXPECT_TRUE(awaitEvent("wrapper", "sigterm"));
+    ASSERT_TRUE(awaitFinished(instance));
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.at(0).at(0).value<uint16_t>(), instance);
+    EXPECT_EQ(desktop.findWindowFromInstance(instance), 0u);
+}
+
 TEST_F(LaunchTest, UnknownInstancesAreNeitherRunningNorFound)
 {
     for (uint16_t instance : {uint16_t(0), uint16_t(2), uint16_t(31), uint16_t(33), uint16_t(65535)}) {
         EXPECT_FALSE(desktop.isInstanceRunning(instance));
         EXPECT_EQ(desktop.findWindowFromInstance(instance), 0u);
+        EXPECT_EQ(desktop.closeInstance(instance).action, platform::CloseOutcome::Action::NothingToClose);
     }
 }

@@ -1,5 +1,7 @@
 #include "launchfixture.h"
 
+#include "platform/procstat.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -28,6 +30,7 @@ uint16_t LaunchFixture::launchFile(const QString &file, const QString &mode, con
     qputenv("QMLTEST_MODE", mode.toUtf8());
     qputenv("QMLTEST_RECORD", QFile::encodeName(temp.file(name)));
     const uint16_t instance = desktop.shellExecute(file, params, dir, showCmd);
+    qunsetenv("QMLTEST_STATUS"); // for this launch only
     if (instance > 32)
         m_started[instance] = name;
     return instance;
@@ -41,11 +44,18 @@ void LaunchFixture::expectStarted(uint16_t instance)
 void LaunchFixture::TearDown()
 {
     for (const auto &[instance, name] : m_started) {
-        if (!desktop.isInstanceRunning(instance))
+        // Also where the desktop has lost track of a session (a failing
+        // test): what runs in it came from this launch, and must not outlive
+        // the test holding its output open.
+        const QString record = temp.file(name);
+        if (!desktop.isInstanceRunning(instance) && !QFile::exists(record))
             continue;
-        // Still unreaped, so the pid is still this child's.
-        if (const auto record = awaitRecord(name))
-            ::kill(-record->session, SIGKILL);
+        if (const auto started = awaitRecord(name)) {
+            for (const platform::ProcessIds &process : platform::processesOfSession(started->session)) {
+                if (process.group > 1)
+                    ::kill(-process.group, SIGKILL);
+            }
+        }
         awaitFinished(instance);
     }
 }

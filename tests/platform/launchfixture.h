@@ -44,8 +44,9 @@ class LaunchFixture : public ::testing::Test
 protected:
     void TearDown() override;
 
-    // Starts the test program in a mode ("exit", "idle", "window"); name
-    // keys the record it writes.
+    // Starts the test program in a mode ("exit", "idle", "window", ...; see
+    // testprog.cpp); name keys the record it writes. $QMLTEST_STATUS, when
+    // set, is the exit status of this launch only.
     uint16_t launch(const QString &mode, const QString &name, const QString &params = {},
                     const QString &dir = {}, int16_t showCmd = 5);
     uint16_t launchFile(const QString &file, const QString &mode, const QString &name,

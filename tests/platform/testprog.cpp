@@ -1,10 +1,17 @@
 // A stand-in for a launched program. It records its pid, session id, the
-// signal state it inherited, working directory and arguments (NUL-separated) in $QMLTEST_RECORD, then by $QMLTEST_MODE:
-//   exit    ends at once (the default)
+// signal state it inherited, working directory and arguments (NUL-separated)
+// in $QMLTEST_RECORD, then by $QMLTEST_MODE:
+//   exit    ends at once (the default), with the status in $QMLTEST_STATUS
 //   idle    runs without a window until SIGTERM
 //   window  opens an X11 window and ends when it gets WM_DELETE_WINDOW
 //   bare-window  the same without WM_PROTOCOLS (the window manager must end it)
-// What ended it ("deleted", "sigterm") is appended to $QMLTEST_RECORD.events.
+//   tool-window  a main window and a tool window on top of it, as Tk and
+//           many editors have; a close of the tool window only closes that one
+//   stubborn-window  a window that refuses WM_DELETE_WINDOW; SIGTERM ends it
+//   fork-MODE  forks a child into a process group of its own that runs MODE,
+//           and ends at once, as a wrapper script or a self-forking program
+// What happened ("deleted", "tool-deleted", "refused", "sigterm") is
+// appended to $QMLTEST_RECORD.events.
 // It sets no _NET_WM_PID, like many Xt programs: its owner must be found
 // through the X-Resource extension.
 #include <csignal>
@@ -104,26 +111,57 @@ int runIdle()
     return 0;
 }
 
-int runWindow(bool deleteProtocol)
+struct WindowSpec
+{
+    bool deleteProtocol = true;
+    bool toolWindow = false;
+    bool refuseDelete = false;
+};
+
+xcb_window_t makeWindow(xcb_connection_t *c, xcb_screen_t *screen, int16_t x, const std::string &title,
+                        bool deleteProtocol)
+{
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, x, 10, 200, 120, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    if (deleteProtocol) {
+        const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1,
+                            &deleteWindow);
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        uint32_t(title.size()), title.data());
+    return window;
+}
+
+// A utility window that stays above the main one.
+void makeToolOf(xcb_connection_t *c, xcb_window_t tool, xcb_window_t main)
+{
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, tool, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &main);
+    const xcb_atom_t utility = atom(c, "_NET_WM_WINDOW_TYPE_UTILITY");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, tool, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                        &utility);
+}
+
+int runWindow(const WindowSpec &spec)
 {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return 4;
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t window = xcb_generate_id(c);
-    const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 10, 10, 200, 120, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-    const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
-    const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
-    if (deleteProtocol)
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
-    const std::string title = "qmltest " + std::to_string(getpid());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        uint32_t(title.size()), title.data());
+    const std::string pid = std::to_string(getpid());
+    const xcb_window_t window = makeWindow(c, screen, 10, "qmltest " + pid, spec.deleteProtocol);
     xcb_map_window(c, window);
+    xcb_window_t tool = XCB_WINDOW_NONE;
+    if (spec.toolWindow) {
+        tool = makeWindow(c, screen, 240, "qmltest tool " + pid, true);
+        makeToolOf(c, tool, window);
+        xcb_map_window(c, tool);
+    }
     xcb_flush(c);
+    const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
 
     // SIGTERM must also end the wait for X events.
     const int fd = xcb_get_file_descriptor(c);
@@ -134,10 +172,21 @@ int runWindow(bool deleteProtocol)
         if (pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &g_waitMask) < 0)
             continue;
         while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
+            const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
             const bool isDelete = (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE
-                && reinterpret_cast<xcb_client_message_event_t *>(event)->data.data32[0] == deleteWindow;
+                && message->data.data32[0] == deleteWindow;
+            const xcb_window_t target = isDelete ? message->window : xcb_window_t(XCB_WINDOW_NONE);
             std::free(event);
-            if (isDelete) {
+            if (!isDelete)
+                continue;
+            if (tool != XCB_WINDOW_NONE && target == tool) {
+                recordEvent("tool-deleted");
+                xcb_destroy_window(c, tool);
+                xcb_flush(c);
+                tool = XCB_WINDOW_NONE;
+            } else if (spec.refuseDelete) {
+                recordEvent("refused");
+            } else {
                 recordEvent("deleted");
                 xcb_disconnect(c);
                 return 0;
@@ -149,6 +198,34 @@ int runWindow(bool deleteProtocol)
     recordEvent("sigterm");
     xcb_disconnect(c);
     return 0;
+}
+
+int run(const std::string &mode)
+{
+    if (mode == "idle")
+        return runIdle();
+    if (mode == "window")
+        return runWindow({});
+    if (mode == "bare-window")
+        return runWindow({.deleteProtocol = false});
+    if (mode == "tool-window")
+        return runWindow({.toolWindow = true});
+    if (mode == "stubborn-window")
+        return runWindow({.refuseDelete = true});
+    return std::atoi(env("QMLTEST_STATUS").c_str());
+}
+
+// The child carries on in the session in a process group of its own, as
+// under a shell with job control; the parent is gone at once.
+int forkAndRun(const std::string &mode)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return 6;
+    if (child > 0)
+        return 0;
+    setpgid(0, 0);
+    return run(mode);
 }
 
 } // namespace
@@ -165,11 +242,7 @@ int main(int argc, char **argv)
     sigprocmask(SIG_BLOCK, &blocked, &g_waitMask);
     writeRecord(argc, argv, signalState);
     const std::string mode = env("QMLTEST_MODE");
-    if (mode == "idle")
-        return runIdle();
-    if (mode == "window")
-        return runWindow(true);
-    if (mode == "bare-window")
-        return runWindow(false);
-    return 0;
+    if (mode.rfind("fork-", 0) == 0)
+        return forkAndRun(mode.substr(5));
+    return run(mode);
 }

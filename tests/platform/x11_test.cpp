@@ -3,6 +3,7 @@
 #include "launchfixture.h"
 
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <xcb/xcb.h>
 
+using namespace std::chrono_literals;
+using platform::CloseOutcome;
 using platform::LinuxDesktop;
 using platform::WindowId;
 using testsupport::LaunchFixture;
@@ -240,4 +243,60 @@ TEST_F(X11Test, ViewReachesTheFirstWindow)
         };
         EXPECT_TRUE(QTest::qWaitFor(matches, kWaitMs));
     }
+}
+
+// The tool window lies on top; asked alone it would close and leave the
+// program running.
+TEST_F(X11Test, CloseAsksTheMainWindowBeforeTheToolWindowOnTop)
+{
+    const uint16_t instance = launch("tool-window", "editor");
+    const auto record = awaitRecord("editor");
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const WindowId top = desktop.findWindowFromInstance(instance);
+            return !LinuxDesktop::isSessionWindow(top)
+                && probe.name(xcb_window_t(top)) == "qmltest tool " + QByteArray::number(record->pid);
+        },
+        kWaitMs));
+
+    const CloseOutcome outcome = desktop.closeInstance(instance);
+    EXPECT_EQ(outcome.action, CloseOutcome::Action::AskedWindows);
+    EXPECT_EQ(outcome.text(), "asked 2 windows to close");
+    ASSERT_TRUE(awaitFinished(instance));
+    EXPECT_EQ(events("editor"), QStringList {"deleted"});
+}
+
+// A program that forks its window and ends, as a wrapper script does.
+TEST_F(X11Test, WindowOfAForkedProgramIsClosedAfterItsLeaderEnded)
+{
+    QSignalSpy finished(&desktop, &platform::Desktop::instanceFinished);
+    QSignalSpy ended(&desktop, &platform::Desktop::sessionEnded);
+    const uint16_t instance = launch("fork-window", "wrapper");
+    ASSERT_NE(awaitWindow(instance), 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, kWaitMs));
+    EXPECT_TRUE(desktop.isInstanceRunning(instance));
+
+    EXPECT_EQ(desktop.closeInstance(instance).text(), "asked 1 window to close");
+    ASSERT_TRUE(awaitFinished(instance));
+    EXPECT_EQ(events("wrapper"), QStringList {"deleted"});
+    EXPECT_EQ(ended.count(), 1);
+}
+
+TEST_F(X11Test, ProgramThatStaysAfterTheGraceGetsSigterm)
+{
+    desktop.setCloseGracePeriod(300ms);
+    QSignalSpy escalated(&desktop, &platform::Desktop::closeEscalated);
+    const uint16_t instance = launch("stubborn-window", "stubborn");
+    ASSERT_NE(awaitWindow(instance), 0u);
+
+    EXPECT_EQ(desktop.closeInstance(instance).action, CloseOutcome::Action::AskedWindows);
+    EXPECT_TRUE(awaitEvent("stubborn", "refused"));
+    ASSERT_TRUE(escalated.wait(kWaitMs));
+    EXPECT_EQ(escalated.at(0).at(0).value<uint16_t>(), instance);
+    const auto outcome = escalated.at(0).at(1).value<CloseOutcome>();
+    EXPECT_EQ(outcome.action, CloseOutcome::Action::TerminatedAfterGrace);
+    EXPECT_EQ(outcome.text(), "still running after 0.3 s: sent SIGTERM");
+    ASSERT_TRUE(awaitFinished(instance));
+    EXPECT_EQ(events("stubborn"), (QStringList {"refused", "sigterm"}));
 }

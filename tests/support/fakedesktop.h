@@ -8,6 +8,16 @@
 
 namespace testsupport {
 
+// How a faked program ended.
+inline platform::ProgramEnd exitedWith(int status, std::chrono::milliseconds ran = {})
+{
+    return {platform::ProgramEnd::How::Exited, status, false, ran};
+}
+inline platform::ProgramEnd killedBy(int signal, std::chrono::milliseconds ran = {})
+{
+    return {platform::ProgramEnd::How::Signalled, signal, false, ran};
+}
+
 // A desktop that records what the launcher asks of it and starts nothing.
 class FakeDesktop : public platform::Desktop
 {
@@ -19,6 +29,10 @@ public:
         QString file, params, dir;
         int16_t showCmd;
         uint16_t instance;
+    };
+    struct Notice
+    {
+        QString summary, body, replaceKey;
     };
 
     uint16_t shellExecute(const QString &file, const QString &params, const QString &dir, int16_t showCmd) override
@@ -34,23 +48,62 @@ public:
     {
         return isInstanceRunning(instance) ? 0x100000 + instance : 0;
     }
+    // Asks "windowsPerClose" windows of a running instance; the program ends
+    // only when the test says so (finish()).
+    platform::CloseOutcome closeInstance(uint16_t instance) override
+    {
+        closes.push_back(instance);
+        platform::CloseOutcome outcome;
+        if (isInstanceRunning(instance)) {
+            outcome.action = windowsPerClose ? platform::CloseOutcome::Action::AskedWindows
+                                             : platform::CloseOutcome::Action::Terminated;
+            outcome.windows = windowsPerClose;
+        }
+        return outcome;
+    }
     void postQuit(platform::WindowId window) override { quits.push_back(window); }
     void rebootSystem() override { ++reboots; }
-    void notify(const QString &summary, const QString &body) override { notes << summary + ": " + body; }
+    void notify(const QString &summary, const QString &body, const QString &replaceKey = QString()) override
+    {
+        notes << summary + ": " + body;
+        notices.push_back({summary, body, replaceKey});
+    }
 
-    void finish(uint16_t instance)
+    // The leader ends and with it the whole session.
+    void finish(uint16_t instance, const platform::ProgramEnd &end = exitedWith(0))
+    {
+        endLeader(instance, end);
+        endSession(instance);
+    }
+    // The leader ends; what it left keeps the instance running.
+    void endLeader(uint16_t instance, const platform::ProgramEnd &end = exitedWith(0))
+    {
+        emit instanceFinished(instance, end);
+    }
+    void endSession(uint16_t instance)
     {
         running[instance] = false;
-        emit instanceFinished(instance);
+        emit sessionEnded(instance);
+    }
+    // The grace of a close ran out with the instance still running.
+    void escalateClose(uint16_t instance, std::chrono::milliseconds grace = std::chrono::seconds(10))
+    {
+        platform::CloseOutcome outcome;
+        outcome.action = platform::CloseOutcome::Action::TerminatedAfterGrace;
+        outcome.grace = grace;
+        emit closeEscalated(instance, outcome);
     }
 
     uint16_t nextInstance = 33;
     uint16_t failWith = 0;
+    int windowsPerClose = 1;
     std::vector<Launch> launches;
     std::map<uint16_t, bool> running;
+    std::vector<uint16_t> closes;
     std::vector<platform::WindowId> quits;
     int reboots = 0;
     QStringList notes;
+    std::vector<Notice> notices;
 };
 
 } // namespace testsupport

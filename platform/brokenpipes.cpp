@@ -1,0 +1,15 @@
+#include "brokenpipes.h"
+
+#include <csignal>
+
+namespace platform {
+
+void ignoreBrokenPipes()
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+} // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/closeoutcome.h"
+
+#include <QObject>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <sys/types.h>
+
+class QTimer;
+
+namespace platform {
+
+class InstanceTable;
+class X11Windows;
+
+// Ends a launched program as a whole: every top-level window of its session
+// is asked to close, main windows first; a session that still runs when the
+// grace period is over, or that has no window, gets SIGTERM in each of its
+// process groups. The grace runs on a timer, so nothing waits.
+class InstanceCloser : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kDefaultGrace {10'000};
+
+    InstanceCloser(InstanceTable &instances, X11Windows &windows, QObject *parent = nullptr);
+    ~InstanceCloser() override;
+
+    CloseOutcome close(uint16_t instance);
+    // The instance has ended: nothing is left to follow up.
+    void forget(uint16_t instance);
+    void setGracePeriod(std::chrono::milliseconds grace);
+
+    // SIGTERM to every process group of the session; false when nothing of
+    // it was left to signal.
+    static bool terminate(pid_t session);
+
+signals:
+    // The grace ran out with the session still running, and SIGTERM went out.
+    void escalated(uint16_t instance, const platform::CloseOutcome &outcome);
+
+private:
+    QList<uint32_t> windowsOfSession(pid_t session);
+    void startGrace(uint16_t instance);
+    void graceOver(uint16_t instance);
+
+    InstanceTable &m_instances;
+    X11Windows &m_windows;
+    std::chrono::milliseconds m_grace = kDefaultGrace;
+    std::map<uint16_t, std::unique_ptr<QTimer>> m_pending;
+};
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#include "programend.h"
+
+#include "platform/durationtext.h"
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+QString signalName(int signal)
+{
+    const char *abbreviation = ::sigabbrev_np(signal);
+    return abbreviation ? QStringLiteral("SIG") + QLatin1String(abbreviation) : QStringLiteral("unknown");
+}
+
+} // namespace
+
+bool ProgramEnd::failed() const
+{
+    return (how == How::Exited && code != 0) || how == How::Signalled;
+}
+
+QString ProgramEnd::text() const
+{
+    const QString after = QStringLiteral(" after ") + durationText(ran);
+    switch (how) {
+    case How::Exited:
+        return QStringLiteral("exited with status %1").arg(code) + after;
+    case How::Signalled:
+        return QStringLiteral("ended by signal %1 (%2%3)")
+                   .arg(code)
+                   .arg(signalName(code), coreDumped ? QStringLiteral(", core dumped") : QString())
+            + after;
+    case How::HandedOver:
+        return QStringLiteral("handed to an application already running");
+    case How::Unknown:
+        break;
+    }
+    return QStringLiteral("ended, status unknown") + after;
+}
+
+} // namespace platform

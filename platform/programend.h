@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <chrono>
+
+namespace platform {
+
+// How the process a launch started (its session's leader) ended, and how long
+// it ran, from the start to the moment it was reaped.
+struct ProgramEnd
+{
+    enum class How {
+        Exited,     // code is the exit status
+        Signalled,  // code is the signal number
+        HandedOver, // a document given to an application already running: no process of ours
+        Unknown,    // the status was lost
+    };
+
+    How how = How::Unknown;
+    int code = 0;
+    bool coreDumped = false;
+    std::chrono::milliseconds ran {0};
+
+    // A non-zero exit status or a signal.
+    bool failed() const;
+    // "exited with status 3 after 2 min 5 s", "ended by signal 15 (SIGTERM) after 12 s".
+    QString text() const;
+};
+
+} // namespace platform
+
+Q_DECLARE_METATYPE(platform::ProgramEnd)
