@@ -30,7 +30,7 @@ LinuxDesktop::LinuxDesktop()
 {
     connect(m_instances.get(), &InstanceTable::leaderFinished, this, &Desktop::instanceFinished);
     connect(m_instances.get(), &InstanceTable::sessionEnded, this, [this](uint16_t instance) {
-        // A forked program's window may still come while the session runs.
+        // Not at the leader's end: a forked program's window may still come.
         if (m_viewSetter)
             m_viewSetter->forget(instance);
         if (m_closer)
@@ -161,8 +161,8 @@ void LinuxDesktop::postQuit(WindowId window)
         return;
     if (isSessionWindow(window)) {
         const auto session = pid_t(window & kSessionMask);
-        // Only a session whose leader we have not reaped: its id cannot have
-        // been reused by anything else.
+        // Only a session of ours that still runs: its id is not reused while
+        // anything in it lives.
         if (m_instances->hasRunningSession(session))
             InstanceCloser::terminate(session);
         return;
