@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/random.h"
 #include "platform/shellerror.h"
+#include "store/historylog.h"
 #include "store/configsave.h"
 #include "store/datafile.h"
 #include "store/settingsfile.h"
@@ -44,6 +45,8 @@ const QString NoEventCaption = QStringLiteral("**:**:**");
 const QString NoDayCaption = QStringLiteral("None");
 // Instead of a weekday while a wait-for row waits for a program to end.
 const QString WaitingCaption = QStringLiteral("Waiting");
+// The newest lines of the history the configuration dialog shows.
+constexpr int HistoryLinesShown = 500;
 // Instead of a weekday while the next event's second has passed unrun.
 const QString MissedCaption = QStringLiteral("Missed");
 // Texts of the weekday columns: a day not set, a day set.
@@ -175,9 +178,9 @@ void TMainForm::buildControls()
     cmd_skip = makeButton(GroupBox1, QStringLiteral("Skip"), {328, 36, 57, 21});
     cmd_hold = makeButton(GroupBox1, QStringLiteral("Hold"), {388, 12, 57, 21});
     cmd_run = makeButton(GroupBox1, QStringLiteral("Run"), {388, 36, 57, 21});
-    connect(cmd_skip, &QPushButton::clicked, this, [this] { guarded([this] { cmd_skipClick(); }); });
-    connect(cmd_hold, &QPushButton::clicked, this, [this] { guarded([this] { cmd_holdClick(); }); });
-    connect(cmd_run, &QPushButton::clicked, this, [this] { guarded([this] { cmd_runClick(); }); });
+    connect(cmd_skip, &QPushButton::clicked, this, [this] { guarded([this] { operatorSkip(); }); });
+    connect(cmd_hold, &QPushButton::clicked, this, [this] { guarded([this] { operatorHold(); }); });
+    connect(cmd_run, &QPushButton::clicked, this, [this] { guarded([this] { operatorRun(); }); });
 
     pnl_today = makePanel(GroupBox1, {32, 52, 113, 21}, Bevel::Lowered, Bevel::None, 3);
     pnl_today->setCaption(NoDayCaption);
@@ -205,8 +208,20 @@ void TMainForm::buildControls()
     Credits->setIncrement(1);
     Credits->setCredits(defaultCreditsLines());
 
-    connect(&platform::desktop(), &platform::Desktop::instanceFinished, this,
-            [this](uint16_t instance) { guarded([this, instance] { programFinished(instance); }); });
+    platform::Desktop *desktop = &platform::desktop();
+    connect(desktop, &platform::Desktop::instanceFinished, this,
+            [this](uint16_t instance, const platform::ProgramEnd &end) {
+                guarded([this, instance, &end] { programFinished(instance, end); });
+            });
+    connect(desktop, &platform::Desktop::sessionEnded, this,
+            [this](uint16_t instance) { guarded([this, instance] { sessionEnded(instance); }); });
+    connect(desktop, &platform::Desktop::closeEscalated, this,
+            [this](uint16_t instance, const platform::CloseOutcome &outcome) {
+                guarded([this, instance, &outcome] { closeEscalated(instance, outcome); });
+            });
+    connect(desktop, &platform::Desktop::rebootAnswered, this, [this](bool accepted, const QString &detail) {
+        guarded([this, accepted, &detail] { rebootAnswered(accepted, detail); });
+    });
 }
 
 QString TMainForm::dataPath() const
@@ -222,6 +237,10 @@ QString TMainForm::settingsPath() const
 void TMainForm::FormCreate()
 {
     m_schedule.start(platform::Clock::now());
+    m_history = std::make_unique<TEventHistory>(m_options.historyPath.isEmpty() ? THistoryLog::defaultPath()
+                                                                                : m_options.historyPath);
+    m_history->setFailureReport([this](const QString &message) { showNotice(message); });
+    m_previousRunEnd = m_history->lastWritten();
 
     ExePath = m_options.exePath.isEmpty() ? platform::executableDir() : m_options.exePath;
     if (!ExePath.endsWith(QLatin1Char('/')))
@@ -289,6 +308,7 @@ void TMainForm::FormShow()
         return;
     if (m_events && m_events->count() > 0) {
         m_schedule.setMode(MODE_RUN, platform::Clock::now());
+        goOnFromClock(m_previousRunEnd, TSchedule::MissReason::BeforeStartUp);
         NextEventUpdate();
     } else {
         m_schedule.setMode(MODE_HOLD, platform::Clock::now());
@@ -370,6 +390,24 @@ void TMainForm::cmd_skipClick()
     NextEventUpdate();
 }
 
+void TMainForm::operatorSkip()
+{
+    m_history->byOperator(platform::Clock::now(), m_schedule.currentEvent(), QStringLiteral("Skip"));
+    cmd_skipClick();
+}
+
+void TMainForm::operatorHold()
+{
+    m_history->byOperator(platform::Clock::now(), m_schedule.currentEvent(), QStringLiteral("Hold"));
+    cmd_holdClick();
+}
+
+void TMainForm::operatorRun()
+{
+    m_history->byOperator(platform::Clock::now(), m_schedule.currentEvent(), QStringLiteral("Run"));
+    cmd_runClick();
+}
+
 void TMainForm::cmd_holdClick()
 {
     m_schedule.setMode(MODE_HOLD, platform::Clock::now());
@@ -389,11 +427,18 @@ void TMainForm::setLit(bool running)
 
 void TMainForm::Smiley1Click()
 {
-    m_schedule.setMode(MODE_HOLD, platform::Clock::now());
+    const QDateTime opened = platform::Clock::now();
+    m_schedule.setMode(MODE_HOLD, opened);
     ConfigClick();
     DisplayEvents(int16_t(today()));
     if (!HoldConfig && m_events->count() > 0) {
         m_schedule.setMode(MODE_RUN, platform::Clock::now());
+        // At start-up (the command line's CONFIG) the launcher goes on from
+        // its last run; later, from the dialog's opening.
+        if (m_shown)
+            goOnFromClock(opened, TSchedule::MissReason::DuringConfiguration);
+        else
+            goOnFromClock(m_previousRunEnd, TSchedule::MissReason::BeforeStartUp);
         NextEventUpdate();
     }
 }
@@ -409,6 +454,7 @@ void TMainForm::ConfigClick()
     ReadDataFile(0);
     m_schedule.unlist();
     TConfForm dialog(this, *m_events);
+    dialog.setHistory(m_history->newestFirst(HistoryLinesShown));
     if (dialog.exec() == QDialog::Accepted)
         SaveConfiguration(dataPath(), settingsPath(), *m_events, dialog.holdOption(), dialog.resumeOption(),
                           dialog.quarnPathText());
@@ -478,20 +524,80 @@ void TMainForm::showMissed(const QDateTime &now)
         return;
     pnl_eventday->setCaption(MissedCaption);
     if (m_schedule.firstReportOfMiss(now))
-        m_schedule.currentEvent(); // the history takes the miss here
+        m_history->notRun(now, *m_schedule.currentEvent(), *miss);
+}
+
+// At a change of day the next event of the day ending did not run, unless it
+// was already written down as missed.
+void TMainForm::noteDayEnding(const QDateTime &now)
+{
+    const TEvent *e = m_schedule.currentEvent();
+    if (!e)
+        return;
+    if (const auto miss = m_schedule.missed(now)) {
+        if (m_schedule.firstReportOfMiss(now))
+            m_history->notRun(now, *e, *miss);
+        return;
+    }
+    const TSchedule::NextState state = m_schedule.next().state;
+    if (state == TSchedule::NextState::WaitingForProgram
+        || (state == TSchedule::NextState::At && m_schedule.dueAt(now) == TSchedule::Due::No
+            && moments::weekDiff(moments::momentOf(now), m_schedule.nextMoment()) < 0))
+        m_history->notRunDayEnded(now, *e);
+}
+
+// With "Go on from the clock" set: the forced rows whose moment passed since
+// then run once, in row order, the unforced ones are written down as not
+// run, and the schedule goes on from the first row still ahead.
+bool TMainForm::goOnFromClock(const QDateTime &since, TSchedule::MissReason passedBecause)
+{
+    if (ResumeByClock != 1 || m_schedule.todaysNum() <= 0)
+        return false;
+    const QDateTime now = platform::Clock::now();
+    const auto ranBefore = m_history->ranOn(now.date());
+    const auto ranInAnEarlierRun = [this, &ranBefore](int row) {
+        const TEvent &e = *m_events->at(m_schedule.positionOfRow(row));
+        return ranBefore.count({TEventHistory::dueTextOf(e), THistoryLog::asField(e.Desc.toQString())}) > 0;
+    };
+    const TSchedule::ResumePlan plan
+        = m_schedule.planResume(now, since.isValid() ? moments::wallClock(since) : QDateTime(), ranInAnEarlierRun);
+    const auto moments = m_schedule.rowMoments(now);
+    for (const int row : plan.passed)
+        m_history->notRun(now, *m_events->at(m_schedule.positionOfRow(row)), passedBecause);
+    for (const int row : plan.catchUp) {
+        m_schedule.pointAt(row);
+        m_schedule.recordRunOfRow(row, *moments[size_t(row - 1)]);
+        carryOut(TEvent(*m_events->at(m_schedule.positionOfRow(row))), now);
+        if (m_closing)
+            return true;
+    }
+    m_schedule.goOnFrom(plan, now);
+    showCurrentRow();
+    return true;
 }
 
 void TMainForm::SystemTimeTimer()
 {
     if (m_closing)
         return;
-    m_schedule.noteTick(platform::Clock::now());
+    const QDateTime previousTick = m_lastTick;
+    m_lastTick = platform::Clock::now();
+    const bool clockJumped = m_schedule.noteTick(m_lastTick);
 
     // 1. Change of day: any other date than the listed one, forward or back.
     // While the configuration dialog edits the table the day is not listed
     // anew: that waits for the dialog's end, which lists today in any case.
     if (m_events && !m_configuring && m_schedule.dayChanged(platform::Clock::now().date())) {
+        noteDayEnding(platform::Clock::now());
         DisplayEvents(int16_t(today()));
+        NextEventUpdate();
+    }
+    // A jump of the wall clock (set, resumed from sleep, the daylight-saving
+    // gap): with "Go on from the clock", from where the clock now stands.
+    if (clockJumped && m_events && !m_configuring && m_schedule.mode() != MODE_HOLD
+        && goOnFromClock(previousTick, TSchedule::MissReason::BusyOrAsleep)) {
+        if (m_closing)
+            return;
         NextEventUpdate();
     }
 
@@ -528,34 +634,46 @@ void TMainForm::ProcessEvent(const QDateTime &now)
 
     // Remember what ran, and when it was due, before anything can fail.
     m_schedule.recordRun(now);
-
-    switch (E.Action) {
-    case CMD_LAUNCH:
-        launch(E);
-        break;
-    case CMD_CLOSE:
-        closeLaunched(E);
-        break;
-    case CMD_NOTIFY:
-        platform::desktop().notify(ApplicationTitle, E.FileName.toQString());
-        break;
-    case CMD_MAINTENANCE:
-        break;
-    case CMD_REBOOT:
-        platform::desktop().rebootSystem();
-        break;
-    case CMD_EXIT:
-        m_closing = true;
-        close();
+    carryOut(E, now);
+    if (m_closing)
         return;
-    default:
-        break;
-    }
     cmd_skipClick();
     NextEventUpdate();
 }
 
-void TMainForm::launch(const TEvent &event)
+// What an event does, by its action.
+void TMainForm::carryOut(const TEvent &E, const QDateTime &now)
+{
+    switch (E.Action) {
+    case CMD_LAUNCH:
+        launch(E, now);
+        break;
+    case CMD_CLOSE:
+        closeLaunched(E, now);
+        break;
+    case CMD_NOTIFY:
+        platform::desktop().notify(ApplicationTitle, E.FileName.toQString());
+        m_history->notificationShown(now, E);
+        break;
+    case CMD_MAINTENANCE:
+        m_history->maintenance(now, E);
+        break;
+    case CMD_REBOOT:
+        m_history->restartAsked(now, E);
+        m_restartAskedBy = {TEventHistory::dueTextOf(E), E.Desc.toQString(), false};
+        platform::desktop().rebootSystem();
+        break;
+    case CMD_EXIT:
+        m_history->exited(now, E);
+        m_closing = true;
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::launch(const TEvent &event, const QDateTime &now)
 {
     int16_t showCmd = SW_SHOW;
     if (event.View == VIEW_MIN)
@@ -570,15 +688,26 @@ void TMainForm::launch(const TEvent &event)
                               showCmd, this);
     const uint16_t instance = entry->HWnd;
     m_hwnds->append(std::move(entry));
-    // The shell's refusals report nothing on screen; leave a trace for the operator.
-    if (instance <= platform::kLastShellError)
-        qWarning("QmLaunch: \"%s\" could not start \"%s\": error %d", qPrintable(event.Desc.toQString()),
-                 qPrintable(event.FileName.toQString()), int(instance));
+
+    const QString description = event.Desc.toQString();
+    if (instance <= platform::kLastShellError) {
+        // Nobody reads standard error of a launcher started from the menu:
+        // the history and a notification say it too, one per event.
+        const QString reason = platform::shellErrorText(instance);
+        qWarning("QmLaunch: \"%s\" could not start \"%s\": %s", qPrintable(description),
+                 qPrintable(event.FileName.toQString()), qPrintable(reason));
+        m_history->couldNotStart(now, event, reason);
+        platform::desktop().notify(QStringLiteral("\"%1\" could not start").arg(description),
+                                   QStringLiteral("%1: %2").arg(event.FileName.toQString(), reason), description);
+        return;
+    }
+    m_history->started(now, event, platform::desktop().processId(instance));
+    m_launched[instance] = {TEventHistory::dueTextOf(event), description, false};
 
     // "Wait until program has finished": only a started program is awaited.
     // The pointer moves on at once all the same; what waits is the count of
     // the wait-for rows.
-    if (event.Wait == 1 && instance > platform::kLastShellError && platform::desktop().isInstanceRunning(instance))
+    if (event.Wait == 1 && platform::desktop().isInstanceRunning(instance))
         m_schedule.awaitProgram(instance);
 }
 
@@ -594,25 +723,60 @@ void TMainForm::dropEndedPrograms()
             m_hwnds->remove(m_hwnds->at(i));
 }
 
-void TMainForm::closeLaunched(const TEvent &event)
+void TMainForm::closeLaunched(const TEvent &event, const QDateTime &now)
 {
     dropEndedPrograms();
     TProgHandle *match = m_hwnds->findByDesc(event.FileName);
-    if (!match)
+    if (!match) {
+        m_history->nothingToClose(now, event);
         return;
-    // No window means nothing to ask; the entry goes all the same.
-    if (const uint64_t window = FindWindowFromInstance(match->HWnd))
-        platform::desktop().postQuit(window);
+    }
+    const uint16_t instance = match->HWnd;
+    if (const auto it = m_launched.find(instance); it != m_launched.end())
+        it->second.closedByUs = true;
+    // The whole program: every window of its session, SIGTERM after a grace.
+    const platform::CloseOutcome outcome = platform::desktop().closeInstance(instance);
+    m_history->closed(now, event, outcome);
     // Closing the awaited program ends the wait.
-    m_schedule.programEnded(match->HWnd);
+    if (m_schedule.programEnded(instance))
+        NextEventUpdate();
     m_hwnds->remove(match);
 }
 
-void TMainForm::programFinished(uint16_t instance)
+void TMainForm::programFinished(uint16_t instance, const platform::ProgramEnd &end)
 {
+    if (instance == 0)
+        return;
+    const auto it = m_launched.find(instance);
+    if (it == m_launched.end())
+        return;
+    const QDateTime now = platform::Clock::now();
+    m_history->ended(now, it->second.dueText, it->second.description, end);
+    // A program the schedule closed has not failed, whatever its status.
+    if (end.failed() && !it->second.closedByUs && !m_closing)
+        platform::desktop().notify(QStringLiteral("\"%1\" failed").arg(it->second.description),
+                                   QStringLiteral("The program %1.").arg(end.text()), it->second.description);
+}
+
+void TMainForm::sessionEnded(uint16_t instance)
+{
+    m_launched.erase(instance);
     if (m_closing || instance == 0)
         return;
     // A wait-for row counts from here; the pointer stays where it is.
     if (m_schedule.programEnded(instance))
         NextEventUpdate();
+}
+
+void TMainForm::closeEscalated(uint16_t instance, const platform::CloseOutcome &outcome)
+{
+    const auto it = m_launched.find(instance);
+    if (it != m_launched.end())
+        m_history->closedLater(platform::Clock::now(), it->second.dueText, it->second.description, outcome);
+}
+
+void TMainForm::rebootAnswered(bool accepted, const QString &detail)
+{
+    m_history->restartAnswered(platform::Clock::now(), m_restartAskedBy.dueText, m_restartAskedBy.description,
+                               accepted ? detail : QStringLiteral("refused: ") + detail);
 }

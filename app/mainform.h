@@ -1,13 +1,17 @@
 #pragma once
 
 #include "app/proghandle.h"
+#include "app/eventhistory.h"
 #include "app/schedule.h"
+#include "platform/closeoutcome.h"
+#include "platform/programend.h"
 #include "store/globals.h"
 
 #include <QDateTime>
 #include <QStringList>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -28,6 +32,7 @@ struct MainFormOptions
     QStringList arguments;   // the command line after the program name
     QString exePath;         // empty: the executable's directory
     QString settingsPath;    // empty: the settings directory's QmLaunch.ini
+    QString historyPath;     // empty: the state directory's qmlaunch/history.log
     bool showSplash = true;
 };
 
@@ -47,6 +52,11 @@ public:
     void cmd_skipClick();
     void cmd_holdClick();
     void cmd_runClick();
+    // Skip, Hold and Run as the operator asks for them (the buttons, the
+    // command line): written to the history, then the handler.
+    void operatorSkip();
+    void operatorHold();
+    void operatorRun();
     void Smiley1Click();
     void ConfigClick();
     void EventGridSelectCell(int col, int row, bool &canSelect);
@@ -60,6 +70,7 @@ public:
     int16_t dayShown() const { return m_schedule.dayShown(); }
     const TEventArray *eventArray() const { return m_events.get(); }
     const THwndArray *hwndArray() const { return m_hwnds.get(); }
+    const TEventHistory &history() const { return *m_history; }
     bool waitingForProgram() const { return m_schedule.isWaiting(); }
 
     TLEDLabel *NextEventTime = nullptr;
@@ -97,10 +108,16 @@ private:
     void showCurrentRow();
     void showMissed(const QDateTime &now);
 
-    void launch(const TEvent &event);
-    void closeLaunched(const TEvent &event);
+    void carryOut(const TEvent &event, const QDateTime &now);
+    void launch(const TEvent &event, const QDateTime &now);
+    void closeLaunched(const TEvent &event, const QDateTime &now);
     void dropEndedPrograms();
-    void programFinished(uint16_t instance);
+    void programFinished(uint16_t instance, const platform::ProgramEnd &end);
+    void sessionEnded(uint16_t instance);
+    void closeEscalated(uint16_t instance, const platform::CloseOutcome &outcome);
+    void rebootAnswered(bool accepted, const QString &detail);
+    void noteDayEnding(const QDateTime &now);
+    bool goOnFromClock(const QDateTime &since, TSchedule::MissReason passedBecause);
     void setLit(bool running);
     void reportDamagedTime(int position, const TEvent &event);
     void showNotice(const QString &text);
@@ -120,6 +137,22 @@ private:
     bool m_configuring = false;   // the configuration dialog edits the table
     bool m_reportedOverflow = false;
     int m_missedRow = 0; // the row whose time is drawn red, 0 for none
+
+    // What ran, failed or did not run, and why. The launches still running,
+    // by instance, for the lines about their end.
+    std::unique_ptr<TEventHistory> m_history;
+    struct Launched
+    {
+        QString dueText, description;
+        bool closedByUs = false;
+    };
+    std::map<uint16_t, Launched> m_launched;
+    // When the last run of the launcher last wrote its history.
+    QDateTime m_previousRunEnd;
+    // The last tick's moment: a jump of the clock goes on from there.
+    QDateTime m_lastTick;
+    // The restart event whose answer is awaited.
+    Launched m_restartAskedBy;
 
     std::unique_ptr<TEventArray> m_events;
     std::unique_ptr<THwndArray> m_hwnds;

@@ -55,7 +55,12 @@ public:
     virtual void postQuit(WindowId window) = 0;
 
     // Asks the system to restart. Returns at once; a refusal is not an error.
+    // rebootAnswered() tells what the system said.
     virtual void rebootSystem() = 0;
+
+    // The process id of the instance's leader; 0 when there is none (a
+    // document handed to an application already running, a failed start).
+    virtual qint64 processId(uint16_t instance) const = 0;
 
     // Shows a message to the operator without blocking. A message with the
     // replaceKey of an earlier one takes that one's place instead of adding
@@ -70,6 +75,8 @@ signals:
     void sessionEnded(uint16_t instance);
     // A closed instance still ran when its grace period was over: SIGTERM.
     void closeEscalated(uint16_t instance, const platform::CloseOutcome &outcome);
+    // The answer to rebootSystem(): accepted or not, in words.
+    void rebootAnswered(bool accepted, const QString &detail);
 };
 
 // The desktop in use; the real one unless a test installed another.

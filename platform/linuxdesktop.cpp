@@ -170,10 +170,18 @@ void LinuxDesktop::postQuit(WindowId window)
     windows().requestClose(uint32_t(window));
 }
 
+qint64 LinuxDesktop::processId(uint16_t instance) const
+{
+    // The leader's pid is its session's id.
+    return m_instances->sessionOf(instance).value_or(0);
+}
+
 void LinuxDesktop::rebootSystem()
 {
-    if (!m_restarter)
+    if (!m_restarter) {
         m_restarter = std::make_unique<LogindRestarter>();
+        connect(m_restarter.get(), &LogindRestarter::answered, this, &Desktop::rebootAnswered);
+    }
     m_restarter->reboot();
 }
 

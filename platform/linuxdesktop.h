@@ -37,6 +37,7 @@ public:
     CloseOutcome closeInstance(uint16_t instance) override;
     void postQuit(WindowId window) override;
     void rebootSystem() override;
+    qint64 processId(uint16_t instance) const override;
     void notify(const QString &summary, const QString &body, const QString &replaceKey = QString()) override;
 
     // How long a closed instance may take to end before SIGTERM (tests).

@@ -25,8 +25,9 @@ LogindRestarter::LogindRestarter(const QDBusConnection &bus, QObject *parent)
 void LogindRestarter::reboot()
 {
     if (!m_bus.isConnected()) {
-        qWarning("Cannot restart: no system bus (%s).", qPrintable(m_bus.lastError().message()));
-        QMetaObject::invokeMethod(this, [this] { emit answered(false); }, Qt::QueuedConnection);
+        const QString detail = QStringLiteral("no system bus (%1)").arg(m_bus.lastError().message());
+        qWarning("Cannot restart: %s.", qPrintable(detail));
+        QMetaObject::invokeMethod(this, [this, detail] { emit answered(false, detail); }, Qt::QueuedConnection);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -40,7 +41,9 @@ void LogindRestarter::reboot()
         w->deleteLater();
         if (reply.isError())
             qWarning("The restart was refused: %s", qPrintable(reply.error().message()));
-        emit answered(!reply.isError());
+        emit answered(!reply.isError(), reply.isError() ? QStringLiteral("%1 (%2)").arg(reply.error().message(),
+                                                                                       reply.error().name())
+                                                        : QStringLiteral("logind accepted the restart"));
     });
 }
 

@@ -20,8 +20,9 @@ public:
     void reboot();
 
 signals:
-    // logind's answer arrived (or the request could not be sent).
-    void answered(bool accepted);
+    // logind's answer arrived (or the request could not be sent), with what
+    // it said in words.
+    void answered(bool accepted, const QString &detail);
 
 private:
     QDBusConnection m_bus;

@@ -20,9 +20,9 @@ namespace {
 
 constexpr qint64 TailChunk = 64 * 1024;
 
-// A tab or line break inside a field would break the line into other fields or
-// lines; every control character becomes a space.
-QString asField(const QString &text)
+} // namespace
+
+QString THistoryLog::asField(const QString &text)
 {
     QString field = text;
     for (QChar &c : field) {
@@ -33,11 +33,14 @@ QString asField(const QString &text)
     return field;
 }
 
+namespace {
+
 QByteArray lineOf(const QDateTime &when, const QString &dueText, const QString &description,
                   const QString &outcome)
 {
     const QString moment = QLocale::c().toString(when, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QStringList fields = {moment, asField(dueText), asField(description), asField(outcome)};
+    const QStringList fields = {moment, THistoryLog::asField(dueText), THistoryLog::asField(description),
+                                THistoryLog::asField(outcome)};
     return (fields.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8();
 }
 

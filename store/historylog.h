@@ -21,6 +21,10 @@ public:
     // The state directory + "qmlaunch/history.log".
     static QString defaultPath();
 
+    // A text as a field holds it: a tab or line break would break the line
+    // into other fields or lines, so every control character is a space.
+    static QString asField(const QString &text);
+
     explicit THistoryLog(const QString &path = defaultPath());
 
     QString path() const { return m_path; }

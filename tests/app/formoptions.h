@@ -15,6 +15,7 @@ inline MainFormOptions testFormOptions(const testsupport::TempDir &dir, QStringL
     options.arguments = std::move(arguments);
     options.exePath = dir.path();
     options.settingsPath = dir.file(QStringLiteral("QmLaunch.ini"));
+    options.historyPath = dir.file(QStringLiteral("history.log"));
     options.showSplash = false;
     return options;
 }

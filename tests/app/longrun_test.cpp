@@ -38,10 +38,10 @@ public:
         log << stamp() + " launch " + file;
         return FakeDesktop::shellExecute(file, params, dir, showCmd);
     }
-    void postQuit(platform::WindowId window) override
+    platform::CloseOutcome closeInstance(uint16_t instance) override
     {
         log << stamp() + " close";
-        FakeDesktop::postQuit(window);
+        return FakeDesktop::closeInstance(instance);
     }
     void rebootSystem() override
     {

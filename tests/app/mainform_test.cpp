@@ -452,14 +452,14 @@ TEST_F(MainFormTest, CloseEventsMatchByDescriptionOldestFirst)
     tickAt(on(Mon, 8, 0, 1));
     const uint16_t first = desktop->launches[0].instance, second = desktop->launches[1].instance;
     tickAt(on(Mon, 8, 0, 2));
-    ASSERT_EQ(desktop->quits.size(), 1u);
-    EXPECT_EQ(desktop->quits[0], 0x100000u + first);
+    ASSERT_EQ(desktop->closes.size(), 1u);
+    EXPECT_EQ(desktop->closes[0], first);
     desktop->finish(second); // the second program ends on its own
     tickAt(on(Mon, 8, 0, 3));
-    EXPECT_EQ(desktop->quits.size(), 1u) << "no window, no quit request";
+    EXPECT_EQ(desktop->closes.size(), 1u) << "it no longer runs: nothing to close";
     EXPECT_EQ(form->hwndArray()->count(), 0);
     tickAt(on(Mon, 8, 0, 4));
-    EXPECT_EQ(desktop->quits.size(), 1u);
+    EXPECT_EQ(desktop->closes.size(), 1u);
 }
 
 TEST_F(MainFormTest, ACloseEventReachesTheOldestProgramOfItsNameThatStillRuns)
@@ -477,7 +477,7 @@ TEST_F(MainFormTest, ACloseEventReachesTheOldestProgramOfItsNameThatStillRuns)
     const uint16_t ended = desktop->launches[1].instance, running = desktop->launches[2].instance;
     desktop->finish(ended);
     tickAt(on(Mon, 8, 0, 3));
-    EXPECT_EQ(desktop->quits, (std::vector<platform::WindowId>{0x100000u + running}));
+    EXPECT_EQ(desktop->closes, (std::vector<uint16_t>{running}));
     EXPECT_EQ(form->hwndArray()->count(), 0);
 }
 
@@ -550,7 +550,7 @@ TEST_F(MainFormTest, AWaitedProgramThatRunsOnIsReachedByItsClose)
     start(on(Mon, 8, 0, 0));
     tickThrough(on(Mon, 8, 0, 0), on(Mon, 8, 0, 20));
     EXPECT_EQ(launched(), (QStringList{"bbs", "after"}));
-    EXPECT_EQ(desktop->quits.size(), 1u);
+    EXPECT_EQ(desktop->closes.size(), 1u);
     EXPECT_FALSE(form->waitingForProgram());
 }
 

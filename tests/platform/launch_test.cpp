@@ -179,9 +179,11 @@ TEST_F(LaunchTest, FinishedSaysHowTheProgramEndedAndHowLongItRan)
     qputenv("QMLTEST_STATUS", "3");
     const uint16_t three = launch("exit", "three");
     const uint16_t killed = launch("idle", "killed");
+    QElapsedTimer sinceKilledStarted; // it started before this
+    sinceKilledStarted.start();
     const auto record = awaitRecord("killed");
     ASSERT_TRUE(record);
-    const qint64 beforeKill = wall.elapsed();
+    const qint64 beforeKill = sinceKilledStarted.elapsed();
     ::kill(record->pid, SIGKILL); // our own child, not yet reaped
     for (uint16_t instance : {zero, three, killed})
         ASSERT_TRUE(awaitFinished(instance));

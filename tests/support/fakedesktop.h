@@ -63,6 +63,7 @@ public:
     }
     void postQuit(platform::WindowId window) override { quits.push_back(window); }
     void rebootSystem() override { ++reboots; }
+    qint64 processId(uint16_t instance) const override { return instance > 32 ? 1000 + instance : 0; }
     void notify(const QString &summary, const QString &body, const QString &replaceKey = QString()) override
     {
         notes << summary + ": " + body;

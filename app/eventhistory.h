@@ -1,0 +1,64 @@
+#pragma once
+
+// What the launcher writes to its history, each outcome in plain words, and
+// what it reads back: what ran on a day, when the launcher last wrote.
+
+#include "app/schedule.h"
+#include "store/historylog.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <set>
+#include <utility>
+
+namespace platform {
+struct CloseOutcome;
+struct ProgramEnd;
+} // namespace platform
+
+class TEventHistory
+{
+public:
+    explicit TEventHistory(const QString &path = THistoryLog::defaultPath());
+
+    // Told once when the history cannot be written; the schedule goes on.
+    void setFailureReport(std::function<void(const QString &message)> report);
+
+    // The event's time as the grid lists it: "@08:00:00", "+00:30:00".
+    static QString dueTextOf(const TEvent &event);
+
+    void started(const QDateTime &when, const TEvent &event, qint64 processId);
+    void couldNotStart(const QDateTime &when, const TEvent &event, const QString &reason);
+    void ended(const QDateTime &when, const QString &dueText, const QString &description,
+               const platform::ProgramEnd &end);
+    void closed(const QDateTime &when, const TEvent &event, const platform::CloseOutcome &outcome);
+    void closedLater(const QDateTime &when, const QString &dueText, const QString &description,
+                     const platform::CloseOutcome &outcome);
+    void nothingToClose(const QDateTime &when, const TEvent &event);
+    void restartAsked(const QDateTime &when, const TEvent &event);
+    void restartAnswered(const QDateTime &when, const QString &dueText, const QString &description,
+                         const QString &answer);
+    void notificationShown(const QDateTime &when, const TEvent &event);
+    void maintenance(const QDateTime &when, const TEvent &event);
+    void exited(const QDateTime &when, const TEvent &event);
+    void notRun(const QDateTime &when, const TEvent &event, TSchedule::MissReason reason);
+    void notRunDayEnded(const QDateTime &when, const TEvent &event);
+    // Skip, Hold and Run; the event is the next one at that moment, if any.
+    void byOperator(const QDateTime &when, const TEvent *event, const QString &action);
+
+    // The (due text, description) of each event that ran on a day.
+    std::set<std::pair<QString, QString>> ranOn(const QDate &day) const;
+    // When the newest line was written; invalid when there is none.
+    QDateTime lastWritten() const;
+    // The newest lines first.
+    QStringList newestFirst(int count) const;
+
+private:
+    void write(const QDateTime &when, const QString &dueText, const QString &description, const QString &outcome);
+    void write(const QDateTime &when, const TEvent &event, const QString &outcome);
+
+    THistoryLog m_log;
+};
