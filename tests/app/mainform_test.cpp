@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 #include <QHelpEvent>
@@ -90,6 +91,18 @@ protected:
     }
 
     QString nextCaption() const { return form->NextEventTime->caption(); }
+    // The history's lines without their first field, oldest first.
+    QStringList history() const
+    {
+        QFile f(dir.file("history.log"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                lines << QString::fromUtf8(line).section(QLatin1Char('\t'), 1);
+        return lines;
+    }
     QStringList launched() const
     {
         QStringList names;
@@ -587,4 +600,104 @@ TEST_F(MainFormTest, TicksDuringTheSplashTouchNoTable)
     form = std::make_unique<TMainForm>(options);
     EXPECT_TRUE(ticked);
     EXPECT_EQ(form->todaysNum(), 1);
+}
+
+TEST_F(MainFormTest, TheHistorySaysWhatRanAndHowItEnded)
+{
+    RecordSpec close = ev("stop", "08:00:03", {2}, CMD_CLOSE);
+    close.fileName = "editor";
+    RecordSpec note = ev("note", "08:00:04", {2}, CMD_NOTIFY);
+    note.fileName = "Backup due";
+    writeEvents({ev("editor", "08:00:00", {2}), ev("job", "08:00:01", {2}), ev("missing", "08:00:02", {2}), close,
+                 note, ev("maintain", "08:00:05", {2}, CMD_MAINTENANCE), ev("boot", "08:00:06", {2}, CMD_REBOOT)});
+    start(on(Mon, 7, 0, 0));
+    tickAt(on(Mon, 8, 0, 0));
+    tickAt(on(Mon, 8, 0, 1));
+    const uint16_t editor = desktop->launches[0].instance, job = desktop->launches[1].instance;
+    desktop->failWith = 2;
+    tickAt(on(Mon, 8, 0, 2));
+    desktop->failWith = 0;
+    desktop->finish(job, testsupport::exitedWith(3, std::chrono::seconds(1)));
+    tickAt(on(Mon, 8, 0, 3));
+    desktop->finish(editor, testsupport::killedBy(15, std::chrono::seconds(3)));
+    for (int s = 4; s <= 6; ++s)
+        tickAt(on(Mon, 8, 0, s));
+    emit desktop->rebootAnswered(false, "Interactive authentication required.");
+    EXPECT_EQ(history(), (QStringList{
+                             QString("@08:00:00\teditor\tstarted, process %1").arg(1000 + editor),
+                             QString("@08:00:01\tjob\tstarted, process %1").arg(1000 + job),
+                             "@08:00:02\tmissing\tcould not start \"/usr/bin/missing\": the file is not there",
+                             "@08:00:01\tjob\tprogram exited with status 3 after 1.0 s",
+                             "@08:00:03\tstop\tclosed \"editor\": asked 1 window to close",
+                             "@08:00:00\teditor\tprogram ended by signal 15 (SIGTERM) after 3.0 s",
+                             "@08:00:04\tnote\tnotification shown",
+                             "@08:00:05\tmaintain\tmaintenance: nothing to do",
+                             "@08:00:06\tboot\trestart asked for",
+                             "@08:00:06\tboot\trestart: refused: Interactive authentication required.",
+                         }));
+    // A failed start and a failed program notify; the program the schedule
+    // closed has not failed.
+    QStringList failures;
+    for (const auto &n : desktop->notices)
+        if (!n.replaceKey.isEmpty())
+            failures << n.replaceKey + ": " + n.summary;
+    EXPECT_EQ(failures, (QStringList{"missing: \"missing\" could not start", "job: \"job\" failed"}));
+}
+
+TEST_F(MainFormTest, RepeatedFailuresOfOneEventReplaceTheirNotification)
+{
+    writeEvents({ev("flaky", "08:00:00", {2}), ev("flaky", "08:00:01", {2})});
+    start(on(Mon, 7, 0, 0));
+    desktop->failWith = 2;
+    tickAt(on(Mon, 8, 0, 0));
+    tickAt(on(Mon, 8, 0, 1));
+    ASSERT_EQ(desktop->notices.size(), 2u);
+    EXPECT_EQ(desktop->notices[0].replaceKey, desktop->notices[1].replaceKey);
+    EXPECT_FALSE(desktop->notices[0].replaceKey.isEmpty());
+}
+
+TEST_F(MainFormTest, TheHistorySaysOnceWhyAnEventDidNotRunAndWhatTheOperatorDid)
+{
+    writeEvents({ev("a", "08:00:00", {2}), waitFor(ev("w", "01:00:00", {2})), ev("tue", "09:00:00", {3})});
+    start(on(Mon, 7, 0, 0));
+    QTest::mouseClick(form->cmd_hold, Qt::LeftButton);
+    tickThrough(on(Mon, 7, 59, 59), on(Mon, 8, 0, 2));
+    QTest::mouseClick(form->cmd_run, Qt::LeftButton);
+    tickThrough(on(Mon, 8, 0, 3), on(Mon, 8, 0, 5));
+    QTest::mouseClick(form->cmd_skip, Qt::LeftButton); // the wait now counts to 09:00:05
+    tickAt(on(Mon, 23, 59, 59));
+    tickAt(on(Tue, 0, 0, 0));
+    EXPECT_EQ(history(), (QStringList{"@08:00:00\ta\tHold by the operator",
+                                      "@08:00:00\ta\tdid not run: its second passed on hold",
+                                      "@08:00:00\ta\tRun by the operator",
+                                      "@08:00:00\ta\tSkip by the operator",
+                                      "+01:00:00\tw\tdid not run: its second passed while the machine was busy or asleep"}))
+        << "the wait came due at 09:00:05, which no tick saw";
+}
+
+TEST_F(MainFormTest, AWaitStillCountingAtMidnightIsWrittenDownAsNotRun)
+{
+    writeEvents({waitFor(ev("w", "01:00:00", {2})), ev("tue", "09:00:00", {3})});
+    start(on(Mon, 23, 30, 0));
+    tickThrough(on(Mon, 23, 59, 59), on(Tue, 0, 0, 0));
+    EXPECT_EQ(history(), QStringList{"+01:00:00\tw\tdid not run: the day ended before it came due"});
+}
+
+TEST_F(MainFormTest, AHistoryThatCannotBeWrittenIsReportedOnceAndTheScheduleGoesOn)
+{
+    QDir(dir.path()).mkdir("history.log"); // a folder where the file should be
+    writeEvents({ev("a", "08:00:00", {2}), ev("b", "08:00:01", {2})});
+    start(on(Mon, 7, 0, 0));
+    int reports = 0;
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
+        if (type == QtWarningMsg && msg.contains("history"))
+            ++warnings;
+    });
+    warnings = 0;
+    tickAt(on(Mon, 8, 0, 0));
+    tickAt(on(Mon, 8, 0, 1));
+    qInstallMessageHandler(nullptr);
+    reports = warnings;
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(launched(), (QStringList{"a", "b"}));
 }

@@ -1,0 +1,208 @@
+// "Go on from the clock after a restart": start-up, the end of the
+// configuration dialog and a jump of the clock find the next event from the
+// clock, running the forced rows passed since once.
+#include "app/mainform.h"
+#include "formoptions.h"
+#include "config/confform.h"
+#include "controls/bevelpanel.h"
+#include "controls/ledclock.h"
+#include "controls/ledlabel.h"
+#include "controls/stringgrid.h"
+#include "platform/clock.h"
+#include "support/fakedesktop.h"
+#include "support/fixtures.h"
+#include "support/qtprinters.h"
+#include "support/tempdir.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using fixtures::RecordSpec;
+using fixtures::forced;
+using platform::Clock;
+
+namespace {
+
+// 2026-12-21 is a Monday.
+QDateTime at(int h, int m, int s, int ms = 0)
+{
+    return QDateTime(QDate(2026, 12, 21), QTime(h, m, s, ms));
+}
+
+RecordSpec ev(std::string desc, std::string time)
+{
+    RecordSpec s;
+    s.desc = desc;
+    s.time = std::move(time);
+    s.fileName = desc;
+    s.days[1] = 1; // Monday
+    return s;
+}
+
+class Resume : public ::testing::Test
+{
+protected:
+    void setUp(const std::vector<RecordSpec> &events, bool resume)
+    {
+        ASSERT_TRUE(fixtures::writeDataFile(dir.file("qmlaunch.dat"), events));
+        QFile ini(dir.file("QmLaunch.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(resume ? "[Options]\nResumeByClock=1\n" : "[Options]\nHoldConfig=0\n");
+    }
+    void start(const QDateTime &now)
+    {
+        Clock::setFixed(now);
+        form = std::make_unique<TMainForm>(testFormOptions(dir));
+        form->SystemTime->setInterval(0);
+        form->show();
+    }
+    void tickThrough(const QDateTime &a, const QDateTime &b)
+    {
+        for (QDateTime t = a; t <= b; t = t.addMSecs(500)) {
+            Clock::setFixed(t);
+            form->SystemTimeTimer();
+        }
+    }
+    QStringList launched() const
+    {
+        QStringList names;
+        for (const auto &l : desktop->launches)
+            names << l.file;
+        return names;
+    }
+    QStringList history() const
+    {
+        QFile f(dir.file("history.log"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                lines << QString::fromUtf8(line).section(QLatin1Char('\t'), 2);
+        return lines;
+    }
+
+    testsupport::TempDir dir;
+    InstalledDesktop<testsupport::FakeDesktop> desktop;
+    std::unique_ptr<TMainForm> form;
+};
+
+const std::vector<RecordSpec> Morning = {forced(ev("early", "07:30:00")), ev("passed", "07:45:00"),
+                                         ev("next", "08:00:12"), ev("later", "09:00:00")};
+
+} // namespace
+
+TEST_F(Resume, AStartAfterAForcedRowRunsItOnceAndGoesOnFromTheClock)
+{
+    setUp(Morning, true);
+    start(at(8, 0, 0));
+    EXPECT_EQ(launched(), QStringList{"early"}) << "at once";
+    EXPECT_EQ(form->NextEventTime->caption(), "08:00:12");
+    tickThrough(at(8, 0, 0, 500), at(8, 0, 20));
+    EXPECT_EQ(launched(), (QStringList{"early", "next"}));
+    EXPECT_EQ(history(), (QStringList{"passed\tdid not run: its second passed before the launcher started",
+                                      "early\tstarted, process 1033", "next\tstarted, process 1034"}));
+
+    // A restart later that morning runs nothing a second time.
+    form.reset();
+    desktop->launches.clear();
+    start(at(8, 0, 25));
+    tickThrough(at(8, 0, 25, 500), at(8, 0, 30));
+    EXPECT_TRUE(launched().isEmpty());
+    EXPECT_EQ(form->NextEventTime->caption(), "09:00:00");
+}
+
+TEST_F(Resume, WithoutTheSettingAStartBeginsAtRowOneAsBefore)
+{
+    setUp(Morning, false);
+    start(at(8, 0, 0));
+    tickThrough(at(8, 0, 0, 500), at(8, 0, 20));
+    EXPECT_TRUE(launched().isEmpty());
+    EXPECT_EQ(form->EventGrid->row(), 1);
+    EXPECT_EQ(form->NextEventTime->caption(), "07:30:00");
+}
+
+TEST_F(Resume, StartUpsThroughTheDay)
+{
+    struct Case { QDateTime start; QStringList ranAtOnce; const char *next; };
+    const Case cases[] = {
+        {at(7, 0, 0), {}, "07:30:00"},
+        {at(7, 40, 0), {"early"}, "07:45:00"},
+        {at(8, 30, 0), {"early"}, "09:00:00"},
+        {at(10, 0, 0), {"early"}, "07:30:00"}, // all passed: row 1, its round done
+    };
+    for (const Case &c : cases) {
+        testsupport::TempDir own;
+        ASSERT_TRUE(fixtures::writeDataFile(own.file("qmlaunch.dat"), Morning));
+        QFile ini(own.file("QmLaunch.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Options]\nResumeByClock=1\n");
+        ini.close();
+        desktop->launches.clear();
+        Clock::setFixed(c.start);
+        TMainForm f(testFormOptions(own));
+        f.SystemTime->setInterval(0);
+        f.show();
+        QStringList names;
+        for (const auto &l : desktop->launches)
+            names << l.file;
+        EXPECT_EQ(names, c.ranAtOnce) << qPrintable(c.start.toString());
+        EXPECT_EQ(f.NextEventTime->caption(), c.next) << qPrintable(c.start.toString());
+        Clock::setFixed(c.start.addMSecs(500));
+        f.SystemTimeTimer();
+        EXPECT_NE(f.pnl_eventday->caption(), "Missed") << qPrintable(c.start.toString());
+    }
+}
+
+TEST_F(Resume, TheConfigurationDialogHeldOpenPastARowsSecond)
+{
+    setUp({forced(ev("forced", "08:00:00")), ev("unforced", "08:01:00"), ev("after", "09:00:00")}, true);
+    start(at(7, 0, 0));
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<TConfForm *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        for (QDateTime t = at(7, 59, 59); t <= at(8, 5, 0); t = t.addSecs(1)) {
+            Clock::setFixed(t);
+            MainForm->SystemTimeTimer(); // the clock ticks on under the dialog
+        }
+        dialog->reject();
+    });
+    Clock::setFixed(at(7, 59, 59));
+    form->Smiley1Click();
+    EXPECT_EQ(launched(), QStringList{"forced"});
+    EXPECT_EQ(form->NextEventTime->caption(), "09:00:00");
+    EXPECT_EQ(history(), (QStringList{"unforced\tdid not run: its second passed during the configuration dialog",
+                                      "forced\tstarted, process 1033"}));
+}
+
+TEST_F(Resume, TheClockJumpingOverRowsGoesOnFromWhereItStands)
+{
+    // As at the spring-forward night: the wall clock goes from 01:59:59 to 03:00:00.
+    for (const bool resume : {true, false}) {
+        testsupport::TempDir own;
+        ASSERT_TRUE(fixtures::writeDataFile(own.file("qmlaunch.dat"),
+                                            {ev("gap", "02:30:00"), forced(ev("forced gap", "02:40:00")),
+                                             ev("after", "03:00:30")}));
+        QFile ini(own.file("QmLaunch.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(resume ? "[Options]\nResumeByClock=1\n" : "");
+        ini.close();
+        desktop->launches.clear();
+        Clock::setFixed(at(1, 59, 0));
+        TMainForm f(testFormOptions(own));
+        f.SystemTime->setInterval(0);
+        f.show();
+        for (QDateTime t = at(1, 59, 0); t <= at(3, 1, 0); t = t.addMSecs(500)) {
+            if (t == at(2, 0, 0))
+                t = at(3, 0, 0);
+            Clock::setFixed(t);
+            f.SystemTimeTimer();
+        }
+        QStringList names;
+        for (const auto &l : desktop->launches)
+            names << l.file;
+        EXPECT_EQ(names, resume ? (QStringList{"forced gap", "after"}) : QStringList{}) << resume;
+    }
+}
