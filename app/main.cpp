@@ -17,7 +17,8 @@
 
 namespace {
 
-const char *const Version = "0.96";
+// The project's version, from the build.
+const char *const Version = QMLAUNCH_VERSION;
 
 void printUsage()
 {

@@ -258,6 +258,10 @@ bool TSchedule::rowRanFor(int row, const QDateTime &dueWall) const
 
 void TSchedule::recordRunOfRow(int row, const QDateTime &dueWall)
 {
+    // A record more than a week old can stop no run: each event comes due
+    // at most once a day. Dropping those keeps the record to the events of
+    // the week, whatever the weeks bring.
+    std::erase_if(m_ranFor, [&dueWall](const auto &entry) { return entry.second.daysTo(dueWall) > 8; });
     const RunIdentity id = identityOfRow(row);
     for (auto &[ran, when] : m_ranFor) {
         if (ran == id) {

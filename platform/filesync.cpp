@@ -19,8 +19,10 @@ bool syncFolderOf(const QString &path)
         result = ::fsync(fd);
     } while (result < 0 && errno == EINTR);
     // Some file systems (FUSE ones among them) have no folder sync.
-    const bool synced = result == 0 || errno == EINVAL || errno == ENOTSUP;
+    const int error = errno;
+    const bool synced = result == 0 || error == EINVAL || error == ENOTSUP;
     ::close(fd);
+    errno = error; // for the caller's message
     return synced;
 }
 

@@ -1,5 +1,6 @@
 #include "filesaver.h"
 
+#include "platform/filesync.h"
 #include "store/ioerror.h"
 
 #include <QFile>
@@ -7,26 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
-
-// Makes a rename in the folder of path survive a power cut. It stands in for
-// the platform's folder sync; false, with errno set, when the folder cannot be
-// synced.
-bool syncFolderOf(const QString &path)
-{
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return synced;
-}
 
 // The file a save really replaces: links followed, as QSaveFile follows them.
 QString finalPath(const QString &path)
@@ -136,7 +119,7 @@ void FileSaver::commit()
         fail(operation, m_file.errorString());
     if (!m_file.commit())
         throw EInOutError(m_path, operation, m_file.errorString());
-    if (!m_inPlace && !syncFolderOf(finalPath(m_path)))
+    if (!m_inPlace && !platform::syncFolderOf(finalPath(m_path)))
         throw EInOutError(m_path, operation,
                           QStringLiteral("its folder could not be written to disk: %1")
                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
