@@ -12,6 +12,8 @@
 #include <QDBusConnectionInterface>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString NoEventCaption = QStringLiteral("**:**:**");
@@ -222,9 +224,11 @@ void ControlService::Activate(const QString &argument)
     const bool configure = control::asksForConfiguration(argument);
     if (!m_form) {
         // Starting: the window comes up in front anyway; a configuration
-        // asked for meanwhile opens once it is there.
+        // asked for meanwhile opens once it is there, unless the start-up
+        // one is open now.
+        raiseWindow();
         m_pendingActivate = true;
-        m_pendingConfigure = m_pendingConfigure || configure;
+        m_pendingConfigure = m_pendingConfigure || (configure && !configurationShowing());
         return;
     }
     raiseWindow();
@@ -232,15 +236,22 @@ void ControlService::Activate(const QString &argument)
         configureLater();
 }
 
+bool ControlService::configurationShowing()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QWidget *w) { return qobject_cast<const TConfForm *>(w) && w->isVisible(); });
+}
+
 void ControlService::raiseWindow()
 {
-    if (!m_form)
-        return;
-    m_form->setWindowState(m_form->windowState() & ~Qt::WindowMinimized);
-    m_form->show();
-    m_form->raise();
-    m_form->activateWindow();
-    // An open dialog stays in front of the window it belongs to.
+    if (m_form) {
+        m_form->setWindowState(m_form->windowState() & ~Qt::WindowMinimized);
+        m_form->show();
+        m_form->raise();
+        m_form->activateWindow();
+    }
+    // An open dialog (the splash, too) stays in front of the window it belongs to.
     if (QWidget *dialog = QApplication::activeModalWidget()) {
         dialog->raise();
         dialog->activateWindow();

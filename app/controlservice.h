@@ -53,6 +53,7 @@ private:
     bool refusedBeforeWindow();
     bool refusedWhileDialogOpen();
     void refuse(const QString &error, const QString &text);
+    static bool configurationShowing();
     void raiseWindow();
     void configureLater();
 

@@ -373,14 +373,29 @@ TEST_F(ControlBusTest, BeforeTheWindowIsThereCallsAreAnsweredAndAConfigurationIs
     EXPECT_EQ(early.err, "The launcher is starting; try again in a moment.\n");
     EXPECT_EQ(form->mode(), MODE_RUN);
 
-    activate(QStringLiteral("config"));
-    bool opened = false;
-    onEachDialog([&](TConfForm &dialog, int) {
-        opened = true;
+    int dialogs = 0;
+    onEachDialog([&](TConfForm &dialog, int count) {
+        dialogs = count;
+        // Asked again while the start-up configuration is open: that one is it.
+        if (count == 1)
+            activate(QStringLiteral("CONFIG"));
         dialog.reject();
     });
+    form->Smiley1Click(); // the start-up configuration ("qmlaunch CONFIG")
     service->attach(form.get());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, WaitMs));
+    QTest::qWait(50);
+    EXPECT_EQ(dialogs, 1);
+
+    // The next start of the launcher, asked for its configuration during its splash.
+    service.reset();
+    service = std::make_unique<ControlService>(dataPath);
+    ASSERT_EQ(service->registerOn(bus.connect(QStringLiteral("next launcher"))),
+              ControlService::Registration::Registered);
+    activate(QStringLiteral("config"));
+    service->attach(form.get());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs == 2; }, WaitMs));
+    QTest::qWait(50);
+    EXPECT_EQ(dialogs, 2);
 }
 
 TEST_F(ControlBusTest, EachScheduleHasItsNameAndTheCommonNameGoesToTheFirst)

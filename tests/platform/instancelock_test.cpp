@@ -45,6 +45,8 @@ TEST_F(InstanceLockTest, ASecondLauncherOfTheScheduleFindsItHeldUntilTheFirstLea
     InstanceLock second(schedule, places);
     EXPECT_EQ(second.holder(), std::nullopt);
     ASSERT_EQ(first.acquire(), State::Acquired) << first.error().toStdString();
+    // Beside the user's runtime files, not the schedule, whose folder may be read-only.
+    EXPECT_TRUE(first.lockPath().startsWith(places.runtimeDir + '/')) << first.lockPath().toStdString();
     EXPECT_EQ(second.acquire(), State::HeldElsewhere);
     EXPECT_EQ(second.holder(), std::optional<pid_t>(getpid()));
 
