@@ -49,10 +49,10 @@ QString rowsText(const ControlRows &rows, const QString &whyNone)
         return QStringLiteral("No events listed (%1)\n").arg(whyNone);
     QString text;
     for (const ControlRow &row : rows)
+        // In one pass: a time read from a damaged file may hold a "%".
         text += QStringLiteral("%1 %2  %3  %4\n")
-                    .arg(row.current ? QLatin1Char('>') : QLatin1Char(' '))
-                    .arg(row.time, -9)
-                    .arg(row.days, row.description);
+                    .arg(QString(row.current ? QLatin1Char('>') : QLatin1Char(' ')), row.time.leftJustified(9),
+                         row.days, row.description);
     return text;
 }
 

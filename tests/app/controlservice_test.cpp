@@ -145,6 +145,8 @@ TEST(ControlText, TheAnswersArePlainLines)
               "  @08:00:00  S......  Backup\n"
               "> +00:30:00  S.T....  Wait\n");
     EXPECT_EQ(rowsText({}, "no events today"), "No events listed (no events today)\n");
+    // Texts from the file are shown as they are.
+    EXPECT_EQ(rowsText({{"@%4:00", "S......", "100%", true}}, {}), "> @%4:00     S......  100%\n");
 }
 
 // A dbus-daemon of the test's own, and connections to it by name.
