@@ -1,16 +1,23 @@
 // The main block: hints on, the application's title, the main window, the
-// event loop until that window closes.
+// event loop until that window closes. Before any of that: the options that
+// steer a running launcher, and the rule of one launcher per schedule.
+#include "app/commandline.h"
+#include "app/controlclient.h"
+#include "app/controlservice.h"
 #include "app/errorreport.h"
 #include "app/fonts.h"
 #include "app/mainform.h"
 #include "controls/classicstyle.h"
 #include "platform/brokenpipes.h"
+#include "platform/graphicalsession.h"
+#include "platform/instancelock.h"
 #include "platform/paths.h"
 #include "resources/resources.h"
 #include "store/datafile.h"
 #include "store/historylog.h"
 #include "store/settingsfile.h"
 
+#include <QTextStream>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -20,16 +27,26 @@ namespace {
 // The project's version, from the build.
 const char *const Version = QMLAUNCH_VERSION;
 
+QString schedulePath()
+{
+    return platform::executableDir() + DataFile::FileName;
+}
+
 void printUsage()
 {
-    const QByteArray schedule = (platform::executableDir() + DataFile::FileName).toLocal8Bit();
+    const QByteArray schedule = schedulePath().toLocal8Bit();
     const QByteArray settings = SettingsFile::defaultPath().toLocal8Bit();
     const QByteArray history = THistoryLog::defaultPath().toLocal8Bit();
+    const QByteArray options = controlOptionsUsage().toLocal8Bit();
+    const QByteArray busName = control::busNameFor(schedulePath()).toLocal8Bit();
     std::printf("Usage: qmlaunch [CONFIG]\n"
+                "       qmlaunch --status | --list | --hold | --run | --skip\n"
                 "       qmlaunch --history [N]\n"
                 "\n"
                 "QmLaunch %s, a timed event launcher: it runs the events of its weekly\n"
                 "schedule unattended (launch, close, notify, restart, exit).\n"
+                "One launcher runs per schedule: a second start brings the running\n"
+                "launcher's window to the front (and opens its configuration with CONFIG).\n"
                 "\n"
                 "  CONFIG     open the configuration dialog before the window shows\n"
                 "             (any first argument containing the word, in any case)\n"
@@ -39,10 +56,17 @@ void printUsage()
                 "  --help     show this text\n"
                 "  --version  show the version\n"
                 "\n"
+                "For the running launcher of this schedule, from any terminal:\n"
+                "%s"
+                "They exit 0 when done, 1 when no launcher runs for this schedule,\n"
+                "2 on bad usage, 3 when the launcher cannot do it while a dialog is open.\n"
+                "\n"
                 "The schedule:  %s\n"
                 "The settings:  %s\n"
-                "The history:   %s\n",
-                Version, schedule.constData(), settings.constData(), history.constData());
+                "The history:   %s\n"
+                "On the session bus:  %s, object /org/kestrion/QmLaunch\n",
+                Version, options.constData(), schedule.constData(), settings.constData(), history.constData(),
+                busName.constData());
 }
 
 // qmlaunch --history [N]: 0, 1 when the history cannot be read, 2 for a bad N.
@@ -72,6 +96,77 @@ int printHistory(int argc, char *argv[])
     return 0;
 }
 
+QStringList argumentsAfterName(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// The options need no display: a core application, not a window system.
+int runControlCommand(int argc, char *argv[], ControlCommand command, const QString &schedule)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return ControlClient(schedule, QDBusConnection::sessionBus()).run(command, out, err);
+}
+
+// The lock is held: this start never runs events. It needs no display either.
+int askRunningLauncher(int argc, char *argv[], const QString &schedule, const QString &firstArgument)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    ControlClient(schedule, QDBusConnection::sessionBus()).activate(firstArgument, out);
+    return 0;
+}
+
+int runLauncher(int argc, char *argv[], const QString &schedule)
+{
+    TApplication app(argc, argv);
+    if (const QStringList missing = initResources(); !missing.isEmpty()) {
+        std::fprintf(stderr, "qmlaunch: pictures missing from the program: %s\n",
+                     qPrintable(missing.join(QStringLiteral(", "))));
+        return 1;
+    }
+    app.setStyle(new TClassicStyle); // over the platform's own style
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/qmlaunch-48.png")));
+    registerApplicationFonts();
+    // Hints (tool tips) are on by default in Qt.
+
+    const QStringList arguments = app.arguments().mid(1);
+    // On the bus before the window exists, so a second start during the
+    // splash or a start-up configuration reaches this launcher.
+    ControlService service(schedule);
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    switch (service.registerOn(bus)) {
+    case ControlService::Registration::NameTaken: {
+        // Its lock lies elsewhere (another XDG_RUNTIME_DIR), but it runs this
+        // schedule on this bus: it is the launcher.
+        QTextStream out(stdout);
+        ControlClient(schedule, bus).activate(arguments.value(0), out);
+        return 0;
+    }
+    case ControlService::Registration::Failed:
+        std::fprintf(stderr, "QmLaunch: not on the session bus (%s); --status and the other options cannot "
+                             "reach this launcher.\n", qPrintable(service.registrationError()));
+        break;
+    case ControlService::Registration::Registered:
+        break;
+    }
+
+    MainFormOptions options;
+    options.arguments = arguments;
+    auto *form = new TMainForm(options);
+    QObject::connect(form, &TMainForm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    form->show();
+    service.attach(form);
+    const int result = app.exec();
+    delete form;
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -88,23 +183,42 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    TApplication app(argc, argv);
-    if (const QStringList missing = initResources(); !missing.isEmpty()) {
-        std::fprintf(stderr, "qmlaunch: pictures missing from the program: %s\n",
-                     qPrintable(missing.join(QStringLiteral(", "))));
+    const QStringList arguments = argumentsAfterName(argc, argv);
+    const CommandLine line = parseCommandLine(arguments);
+    const QString schedule = schedulePath();
+    switch (line.kind) {
+    case CommandLine::Kind::BadUsage:
+        std::fprintf(stderr, "qmlaunch: %s (see qmlaunch --help)\n", qPrintable(line.error));
+        return exitcode::BadUsage;
+    case CommandLine::Kind::Control:
+        return runControlCommand(argc, argv, line.command, schedule);
+    case CommandLine::Kind::Start:
+        break;
+    }
+
+    // Held until the process ends, however it ends.
+    platform::InstanceLock lock(schedule);
+    switch (lock.acquire()) {
+    case platform::InstanceLock::State::HeldElsewhere:
+        return askRunningLauncher(argc, argv, schedule, arguments.value(0));
+    case platform::InstanceLock::State::Failed:
+        // Without the lock nothing keeps a second launcher from running every
+        // event again.
+        std::fprintf(stderr, "QmLaunch cannot start for the schedule %s: %s\n", qPrintable(schedule),
+                     qPrintable(lock.error()));
+        return 1;
+    default:
+        break;
+    }
+
+    const QString noDisplay = platform::missingGraphicalSession();
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr,
+                     "QmLaunch needs a graphical session (%s): start it from the desktop's menu or at login; "
+                     "from a terminal, qmlaunch --status, --list, --hold, --run and --skip steer the running "
+                     "launcher.\n",
+                     qPrintable(noDisplay));
         return 1;
     }
-    app.setStyle(new TClassicStyle); // over the platform's own style
-    app.setWindowIcon(QIcon(QStringLiteral(":/icons/qmlaunch-48.png")));
-    registerApplicationFonts();
-    // Hints (tool tips) are on by default in Qt.
-
-    MainFormOptions options;
-    options.arguments = app.arguments().mid(1);
-    auto *form = new TMainForm(options);
-    QObject::connect(form, &TMainForm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    form->show();
-    const int result = app.exec();
-    delete form;
-    return result;
+    return runLauncher(argc, argv, schedule);
 }

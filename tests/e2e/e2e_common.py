@@ -1,5 +1,12 @@
-"""Shared by the end-to-end scripts: the sample schedule's record writer."""
+"""Shared by the end-to-end scripts: the sample schedule's record writer, and
+the pieces of a launcher's surroundings."""
+import datetime
+import glob
 import importlib.util
+import math
+import os
+import subprocess
+import time
 
 
 def load_writer(path):
@@ -8,3 +15,85 @@ def load_writer(path):
     module = importlib.util.module_from_spec(found)
     found.loader.exec_module(module)
     return module
+
+
+def runtime_dir(tmp):
+    """A private XDG_RUNTIME_DIR inside the test's folder: the launcher's lock
+    goes there, never into the user's own."""
+    path = os.path.join(tmp, "runtime")
+    os.makedirs(path, mode=0o700, exist_ok=True)
+    os.chmod(path, 0o700)
+    return path
+
+
+def start_private_bus(tmp):
+    """A session dbus-daemon of the test's own: (its process, its address)."""
+    config = os.path.join(tmp, "bus.conf")
+    with open(config, "w") as f:
+        f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"'
+                ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">'
+                "<busconfig><type>session</type><listen>unix:tmpdir=%s</listen>"
+                "<auth>EXTERNAL</auth><policy context=\"default\">"
+                "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                "<allow own=\"*\"/></policy></busconfig>" % tmp)
+    daemon = subprocess.Popen(["dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config],
+                              stdout=subprocess.PIPE, text=True)
+    return daemon, daemon.stdout.readline().strip()
+
+
+FAKETIME_LIBRARY = (glob.glob("/usr/lib/*/faketime/libfaketime.so.1") or ["libfaketime.so.1"])[0]
+
+
+def faked_clock(env, moment):
+    """env for a program whose clock reads moment (a naive UTC datetime) now and
+    runs on from there. An offset, not a fixed start, so every program started
+    with it reads the same clock whenever it starts."""
+    offset = math.ceil((moment - datetime.datetime.utcnow()).total_seconds())
+    env = dict(env, LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME="%+d" % offset, TZ="UTC")
+    # Under AddressSanitizer the preloaded library comes before its runtime.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+    return env
+
+
+def next_weekday(weekday, hour, minute, second):
+    """The next such moment in UTC after today; weekday 0 is Monday."""
+    today = datetime.datetime.utcnow().replace(hour=hour, minute=minute, second=second, microsecond=0)
+    days = (weekday - today.weekday()) % 7 or 7
+    return today + datetime.timedelta(days=days)
+
+
+def wait_until(condition, seconds):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if condition():
+            return True
+        time.sleep(0.1)
+    return condition()
+
+
+def has_owner(address, name):
+    out = subprocess.run(["dbus-send", "--bus=" + address, "--print-reply", "--dest=org.freedesktop.DBus",
+                          "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name],
+                         capture_output=True, text=True, timeout=10).stdout
+    return "boolean true" in out
+
+
+def launcher_bus_name(exe):
+    """The launcher's name on the session bus, as its help gives it."""
+    out = subprocess.run([exe, "--help"], capture_output=True, text=True, timeout=10).stdout
+    for line in out.splitlines():
+        if line.startswith("On the session bus:"):
+            return line.split()[4].rstrip(",")
+    return None
+
+
+def stop(processes):
+    """Ends the processes this test started, by their pids, the last first."""
+    for p in reversed(processes):
+        if p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()

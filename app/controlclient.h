@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/commandline.h"
+#include "app/controlinterface.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QVariantList>
+
+class QTextStream;
+
+// The command-line side of the control service: asks the running launcher of
+// a schedule and prints short, plain answers.
+class ControlClient
+{
+public:
+    ControlClient(const QString &dataPath, const QDBusConnection &bus);
+
+    // One of the options; returns its exit code (exitcode::...).
+    int run(ControlCommand command, QTextStream &out, QTextStream &err);
+
+    // A second start: asks the running launcher to bring its window forward,
+    // and to open its configuration when the argument contains "CONFIG".
+    // Says in one line that a launcher runs; that is the outcome either way.
+    void activate(const QString &firstArgument, QTextStream &out);
+
+private:
+    QDBusMessage call(const QString &method, const QVariantList &arguments = {});
+    int printStatus(QTextStream &out, QTextStream &err);
+    int printRows(QTextStream &out, QTextStream &err);
+    int failed(const QDBusMessage &reply, QTextStream &err);
+    int noLauncher(const QString &busProblem, QTextStream &err);
+
+    QString m_dataPath;
+    QString m_busName;
+    QDBusConnection m_bus;
+};
+
+// The answers' texts, each line ending in a newline.
+QString statusText(const ControlStatus &status);
+QString rowsText(const ControlRows &rows, const QString &whyNone);

@@ -1,0 +1,52 @@
+#include "controlinterface.h"
+
+#include "platform/instancelock.h"
+
+#include <QDBusArgument>
+#include <QDBusMetaType>
+
+namespace control {
+
+const QString ObjectPath = QStringLiteral("/org/kestrion/QmLaunch");
+const QString InterfaceName = QStringLiteral("org.kestrion.QmLaunch.Control");
+const QString CommonBusName = QStringLiteral("org.kestrion.QmLaunch");
+const QString ErrorBusy = QStringLiteral("org.kestrion.QmLaunch.Error.Busy");
+const QString ErrorStarting = QStringLiteral("org.kestrion.QmLaunch.Error.Starting");
+const QString ModeRun = QStringLiteral("run");
+const QString ModeHold = QStringLiteral("hold");
+
+QString busNameFor(const QString &dataPath)
+{
+    // One name per schedule, so two schedules can each have a launcher; the
+    // same key names the lock.
+    return CommonBusName + QStringLiteral(".Schedule_") + platform::InstanceLock::keyFor(dataPath);
+}
+
+bool asksForConfiguration(const QString &argument)
+{
+    return argument.toUpper().contains(QStringLiteral("CONFIG"));
+}
+
+void registerTypes()
+{
+    qDBusRegisterMetaType<ControlRow>();
+    qDBusRegisterMetaType<ControlRows>();
+}
+
+} // namespace control
+
+QDBusArgument &operator<<(QDBusArgument &argument, const ControlRow &row)
+{
+    argument.beginStructure();
+    argument << row.time << row.days << row.description << row.current;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, ControlRow &row)
+{
+    argument.beginStructure();
+    argument >> row.time >> row.days >> row.description >> row.current;
+    argument.endStructure();
+    return argument;
+}

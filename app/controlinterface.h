@@ -1,0 +1,64 @@
+#pragma once
+
+// What the control service on the session bus and the command-line options
+// that talk to it share: its names and the shapes of its answers. The
+// interface itself is app/org.kestrion.QmLaunch.Control.xml.
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+class QDBusArgument;
+
+namespace control {
+
+extern const QString ObjectPath;     // "/org/kestrion/QmLaunch"
+extern const QString InterfaceName;  // "org.kestrion.QmLaunch.Control"
+extern const QString CommonBusName;  // "org.kestrion.QmLaunch": the first launcher
+extern const QString ErrorBusy;      // a dialog is open, as for the window's buttons
+extern const QString ErrorStarting;  // the window is not there yet, or no longer
+extern const QString ModeRun;        // "run"
+extern const QString ModeHold;       // "hold"
+
+// The name on the session bus of the launcher for this data file.
+QString busNameFor(const QString &dataPath);
+
+// Whether a launcher's first argument asks for the configuration: it
+// contains "CONFIG", in any case.
+bool asksForConfiguration(const QString &argument);
+
+// Registers the answer types with QtDBus; once per process is enough.
+void registerTypes();
+
+// Method call timeout: long enough for a launcher busy with a nested dialog
+// loop, short enough for a terminal.
+constexpr int CallTimeoutMs = 10000;
+
+} // namespace control
+
+// The next event as the window shows it.
+struct ControlStatus
+{
+    QString mode;        // control::ModeRun or control::ModeHold
+    QString description; // all three empty when there is no next event,
+    QString time;        //   and then reason says why
+    QString weekday;
+    QString reason;
+    bool waiting = false; // the schedule waits for a launched program to end
+};
+
+// One of today's rows.
+struct ControlRow
+{
+    QString time;        // "@08:00:00" or "+00:30:00"
+    QString days;        // Sunday first, a letter for each day set: ".M.W..."
+    QString description;
+    bool current = false; // the next event
+
+    bool operator==(const ControlRow &) const = default;
+};
+using ControlRows = QList<ControlRow>;
+
+QDBusArgument &operator<<(QDBusArgument &argument, const ControlRow &row);
+const QDBusArgument &operator>>(const QDBusArgument &argument, ControlRow &row);
+
+Q_DECLARE_METATYPE(ControlRow)

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/controlinterface.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QPointer>
+
+class TMainForm;
+
+// What the window shows of the schedule, for the control service: the next
+// event, and today's rows with the current one marked.
+ControlStatus statusOf(const TMainForm &form);
+ControlRows rowsOf(const TMainForm &form);
+
+// The launcher's control service on the session bus (the interface of
+// org.kestrion.QmLaunch.Control.xml, through the adaptor the build generates
+// from it). It drives the window through the same handlers as its buttons.
+class ControlService : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Schedule READ schedule)
+
+public:
+    enum class Registration { Registered, NameTaken, Failed };
+
+    explicit ControlService(const QString &dataPath, QObject *parent = nullptr);
+    ~ControlService() override;
+
+    // Exports the object and takes this schedule's name; NameTaken when
+    // another launcher of the schedule has it. Also queues for the common name.
+    Registration registerOn(const QDBusConnection &bus);
+    QString registrationError() const { return m_registrationError; }
+    QString busName() const { return m_busName; }
+
+    // The window to drive, once it is shown. Until then calls are answered
+    // with ErrorStarting, and an activation is kept for it.
+    void attach(TMainForm *form);
+
+    QString schedule() const { return m_dataPath; }
+
+    // The interface's methods.
+    QString Status(QString &description, QString &time, QString &weekday, QString &reason, bool &waiting);
+    ControlRows Rows();
+    void Hold();
+    void Run();
+    void Skip();
+    void Configure();
+    void Activate(const QString &argument);
+
+private:
+    bool refusedBeforeWindow();
+    bool refusedWhileDialogOpen();
+    void refuse(const QString &error, const QString &text);
+    static bool configurationShowing();
+    void raiseWindow();
+    void configureLater();
+
+    QString m_dataPath;
+    QString m_busName;
+    QString m_registrationError;
+    QDBusConnection m_bus;
+    QPointer<TMainForm> m_form;
+    bool m_attached = false;
+    bool m_pendingActivate = false;
+    bool m_pendingConfigure = false;
+};

@@ -1,0 +1,423 @@
+// The control service and the command-line options that talk to it: what
+// they read off the window, and each option against a launcher on a private
+// session bus of the test's own, or with none there.
+#include "app/controlclient.h"
+#include "app/controlservice.h"
+#include "app/mainform.h"
+#include "config/confform.h"
+#include "controls/ledclock.h"
+#include "controls/stringgrid.h"
+#include "formoptions.h"
+#include "platform/instancelock.h"
+#include "support/fakedesktop.h"
+#include "support/fixtures.h"
+#include "support/qtprinters.h"
+#include "support/tempdir.h"
+
+#include <QApplication>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+#include <future>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using fixtures::RecordSpec;
+using platform::Clock;
+using testsupport::FakeDesktop;
+
+namespace {
+
+constexpr int WaitMs = 15000;
+// 2026-12-20 is a Sunday.
+const QDateTime Sunday7(QDate(2026, 12, 20), QTime(7, 0, 0));
+const QDateTime Tuesday7(QDate(2026, 12, 22), QTime(7, 0, 0));
+
+RecordSpec ev(std::string desc, std::string time, std::initializer_list<int> days)
+{
+    RecordSpec s;
+    s.desc = std::move(desc);
+    s.time = std::move(time);
+    s.fileName = "/usr/bin/" + s.desc;
+    for (int d : days)
+        s.days[d - 1] = 1;
+    return s;
+}
+
+RecordSpec awaited(RecordSpec s)
+{
+    s.wait = 1;
+    return s;
+}
+
+const std::vector<RecordSpec> SundayTwo = {ev("Backup", "08:00:00", {1, 3}), ev("Report", "09:00:00", {1}),
+                                           ev("Tuesday only", "10:00:00", {3})};
+
+void PrintTo(const ControlRow &row, std::ostream *os)
+{
+    *os << (row.current ? "> " : "  ") << row.time.toStdString() << ' ' << row.days.toStdString() << ' '
+        << row.description.toStdString();
+}
+
+class ControlTest : public ::testing::Test
+{
+protected:
+    void start(const std::vector<RecordSpec> &events, const QDateTime &now)
+    {
+        if (!events.empty())
+            ASSERT_TRUE(fixtures::writeDataFile(dataPath, events));
+        Clock::setFixed(now);
+        form = std::make_unique<TMainForm>(testFormOptions(dir));
+        form->SystemTime->setInterval(0); // ticks come from the test alone
+        form->show();
+    }
+
+    testsupport::TempDir dir;
+    QString dataPath = dir.file(QStringLiteral("qmlaunch.dat"));
+    InstalledDesktop<FakeDesktop> desktop;
+    std::unique_ptr<TMainForm> form;
+};
+
+// What the window shows, as the service reads it.
+
+TEST_F(ControlTest, TheStatusIsTheNextEventTheWindowShowsOrWhyThereIsNone)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<RecordSpec> events;
+        QDateTime now;
+        std::function<void(TMainForm &)> then;
+        ControlStatus expected;
+    } cases[] = {
+        {"running", SundayTwo, Sunday7, {}, {"run", "Backup", "08:00:00", "Sunday", {}, false}},
+        {"held", SundayTwo, Sunday7, [](TMainForm &f) { f.cmd_holdClick(); },
+         {"hold", "Backup", "08:00:00", "Sunday", {}, false}},
+        {"skipped", SundayTwo, Sunday7, [](TMainForm &f) { f.cmd_skipClick(); },
+         {"run", "Report", "09:00:00", "Sunday", {}, false}},
+        {"no data file", {}, Sunday7, {}, {"hold", {}, {}, {}, "the schedule has no events", false}},
+        {"none today", {ev("Monday only", "08:00:00", {2})}, Tuesday7, {},
+         {"run", {}, {}, {}, "no events today", false}},
+        {"a damaged time", {ev("Broken", "8 o'clock", {1})}, Sunday7, {},
+         {"run", {}, {}, {}, "the time of \"Broken\" is not HH:MM:SS", false}},
+        {"waiting for its program", {awaited(ev("Long job", "07:00:00", {1})), ev("After", "09:00:00", {1})},
+         Sunday7, [](TMainForm &f) { f.SystemTimeTimer(); },
+         {"run", "After", "09:00:00", "Sunday", {}, true}}, // the pointer moved on at the launch
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dataPath);
+        start(c.events, c.now);
+        if (c.then)
+            c.then(*form);
+        const ControlStatus s = statusOf(*form);
+        EXPECT_EQ(s.mode, c.expected.mode);
+        EXPECT_EQ(s.description, c.expected.description);
+        EXPECT_EQ(s.time, c.expected.time);
+        EXPECT_EQ(s.weekday, c.expected.weekday);
+        EXPECT_EQ(s.reason, c.expected.reason);
+        EXPECT_EQ(s.waiting, c.expected.waiting);
+        form.reset();
+    }
+}
+
+TEST_F(ControlTest, TheRowsAreTodaysWithTheNextOneMarked)
+{
+    start(SundayTwo, Sunday7);
+    form->cmd_skipClick();
+    const ControlRows expected = {{"@08:00:00", "S......", "Backup", false}, {"@09:00:00", "S......", "Report", true}};
+    EXPECT_EQ(rowsOf(*form), expected);
+    // Round to the first again.
+    form->cmd_skipClick();
+    EXPECT_TRUE(rowsOf(*form).at(0).current);
+}
+
+TEST(ControlText, TheAnswersArePlainLines)
+{
+    EXPECT_EQ(statusText({"run", "Backup", "08:00:00", "Sunday", {}, false}),
+              "Mode: run\nNext event: \"Backup\" at 08:00:00 on Sunday\n");
+    EXPECT_EQ(statusText({"hold", {}, {}, {}, "no events today", false}), "Mode: hold\nNext event: none (no events today)\n");
+    EXPECT_EQ(statusText({"run", "Long job", "07:00:00", "Sunday", {}, true}),
+              "Mode: run\nWaiting for the program of \"Long job\" to end\n");
+    EXPECT_EQ(rowsText({{"@08:00:00", "S......", "Backup", false}, {"+00:30:00", "S.T....", "Wait", true}}, {}),
+              "  @08:00:00  S......  Backup\n"
+              "> +00:30:00  S.T....  Wait\n");
+    EXPECT_EQ(rowsText({}, "no events today"), "No events listed (no events today)\n");
+    // Texts from the file are shown as they are.
+    EXPECT_EQ(rowsText({{"@%4:00", "S......", "100%", true}}, {}), "> @%4:00     S......  100%\n");
+}
+
+// A dbus-daemon of the test's own, and connections to it by name.
+class PrivateBus
+{
+public:
+    explicit PrivateBus(const testsupport::TempDir &dir)
+    {
+        const QString config = dir.file(QStringLiteral("bus.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:tmpdir="
+                   + QFile::encodeName(dir.path())
+                   + "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                     "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                     "<allow own=\"*\"/></policy></busconfig>\n");
+        file.close();
+        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                                                      QStringLiteral("--config-file=") + config});
+        if (m_daemon.waitForStarted(WaitMs) && QTest::qWaitFor([&] { return m_daemon.canReadLine(); }, WaitMs))
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        for (const QString &name : m_names)
+            QDBusConnection::disconnectFromBus(name);
+        m_daemon.terminate(); // by its pid
+        if (!m_daemon.waitForFinished(WaitMs))
+            m_daemon.kill();
+        m_daemon.waitForFinished(WaitMs);
+    }
+    bool isUp() const { return !m_address.isEmpty(); }
+    QDBusConnection connect(const QString &name)
+    {
+        m_names << name;
+        return QDBusConnection::connectToBus(m_address, name);
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    QStringList m_names;
+};
+
+struct Answer
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+class ControlBusTest : public ControlTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.isUp()) << "dbus-daemon did not start";
+        ASSERT_TRUE(serviceBus.isConnected());
+        ASSERT_TRUE(clientBus.isConnected());
+    }
+    void TearDown() override
+    {
+        service.reset();
+        form.reset();
+    }
+
+    void startLauncher(const std::vector<RecordSpec> &events, bool attach = true)
+    {
+        start(events, Sunday7);
+        service = std::make_unique<ControlService>(dataPath);
+        ASSERT_EQ(service->registerOn(serviceBus), ControlService::Registration::Registered)
+            << service->registrationError().toStdString();
+        if (attach)
+            service->attach(form.get());
+    }
+
+    // The client blocks on its call as on a terminal; the launcher's side
+    // answers from this thread's event loop meanwhile.
+    Answer ask(const std::function<int(ControlClient &, QTextStream &, QTextStream &)> &what)
+    {
+        Answer answer;
+        auto done = std::async(std::launch::async, [&] {
+            QTextStream out(&answer.out);
+            QTextStream err(&answer.err);
+            ControlClient client(dataPath, clientBus);
+            return what(client, out, err);
+        });
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, WaitMs));
+        answer.code = done.get();
+        return answer;
+    }
+    Answer run(ControlCommand command)
+    {
+        return ask([command](ControlClient &c, QTextStream &out, QTextStream &err) { return c.run(command, out, err); });
+    }
+    Answer activate(const QString &argument)
+    {
+        return ask([argument](ControlClient &c, QTextStream &out, QTextStream &) {
+            c.activate(argument, out);
+            return 0;
+        });
+    }
+
+    // Calls body with each configuration dialog that opens, in order. The
+    // body runs from a timer of its own, so the watch goes on meanwhile.
+    void onEachDialog(std::function<void(TConfForm &, int)> body)
+    {
+        auto *watch = new QTimer(form.get());
+        auto seen = std::make_shared<QList<QPointer<TConfForm>>>();
+        QObject::connect(watch, &QTimer::timeout, [seen, body] {
+            auto *dialog = qobject_cast<TConfForm *>(QApplication::activeModalWidget());
+            if (!dialog || seen->contains(dialog))
+                return;
+            seen->append(dialog);
+            QTimer::singleShot(0, dialog, [dialog, body, count = int(seen->size())] { body(*dialog, count); });
+        });
+        watch->start(10);
+    }
+
+    PrivateBus bus{dir};
+    QDBusConnection serviceBus = bus.connect(QStringLiteral("launcher"));
+    QDBusConnection clientBus = bus.connect(QStringLiteral("terminal"));
+    std::unique_ptr<ControlService> service;
+};
+
+TEST_F(ControlBusTest, EachOptionSteersTheWindowAndAnswersWhatItShows)
+{
+    startLauncher(SundayTwo);
+    struct Step
+    {
+        ControlCommand command;
+        QString out;
+        int16_t mode;
+        int row;
+    } steps[] = {
+        {ControlCommand::Status, "Mode: run\nNext event: \"Backup\" at 08:00:00 on Sunday\n", MODE_RUN, 1},
+        {ControlCommand::List, "> @08:00:00  S......  Backup\n  @09:00:00  S......  Report\n", MODE_RUN, 1},
+        {ControlCommand::Hold, "Mode: hold\nNext event: \"Backup\" at 08:00:00 on Sunday\n", MODE_HOLD, 1},
+        {ControlCommand::Skip, "Mode: hold\nNext event: \"Report\" at 09:00:00 on Sunday\n", MODE_HOLD, 2},
+        {ControlCommand::Run, "Mode: run\nNext event: \"Report\" at 09:00:00 on Sunday\n", MODE_RUN, 2},
+        {ControlCommand::List, "  @08:00:00  S......  Backup\n> @09:00:00  S......  Report\n", MODE_RUN, 2},
+    };
+    for (const Step &step : steps) {
+        const Answer a = run(step.command);
+        EXPECT_EQ(a.code, 0) << a.err.toStdString();
+        EXPECT_EQ(a.out, step.out);
+        EXPECT_EQ(form->mode(), step.mode);
+        EXPECT_EQ(form->EventGrid->row(), step.row);
+    }
+}
+
+TEST_F(ControlBusTest, WithNoLauncherEachOptionSaysSoAndExitsOne)
+{
+    start(SundayTwo, Sunday7); // a window, but nothing on the bus
+    const ControlCommand all[] = {ControlCommand::Status, ControlCommand::List, ControlCommand::Hold,
+                                  ControlCommand::Run, ControlCommand::Skip};
+    for (ControlCommand command : all) {
+        const Answer a = run(command);
+        EXPECT_EQ(a.code, 1);
+        EXPECT_EQ(a.out, "");
+        EXPECT_EQ(a.err, QStringLiteral("No launcher runs for the schedule %1.\n").arg(dataPath));
+    }
+    EXPECT_EQ(form->mode(), MODE_RUN);
+    EXPECT_EQ(form->EventGrid->row(), 1);
+
+    // One holds the lock but is not on this bus: the answer tells.
+    platform::InstanceLock lock(dataPath);
+    ASSERT_EQ(lock.acquire(), platform::InstanceLock::State::Acquired);
+    const Answer a = run(ControlCommand::Status);
+    EXPECT_EQ(a.code, 1);
+    EXPECT_EQ(a.err, QStringLiteral("A launcher runs for the schedule %1 (pid %2), but it cannot be reached on "
+                                    "this session bus.\n")
+                         .arg(dataPath)
+                         .arg(getpid()));
+}
+
+TEST_F(ControlBusTest, ASecondStartBringsTheConfigurationOnceAndTheButtonsWaitForIt)
+{
+    startLauncher(SundayTwo);
+    form->cmd_holdClick();
+    bool checked = false;
+    int dialogs = 0;
+    onEachDialog([&](TConfForm &dialog, int count) {
+        dialogs = count;
+        if (count > 1) {
+            dialog.reject(); // the fault: a second dialog over the first
+            return;
+        }
+        const Answer held = run(ControlCommand::Skip);
+        EXPECT_EQ(held.code, 3);
+        EXPECT_TRUE(held.err.contains("waits for its dialog")) << held.err.toStdString();
+        const Answer status = run(ControlCommand::Status);
+        EXPECT_EQ(status.code, 0);
+        EXPECT_EQ(status.out, "Mode: hold\nNext event: none (the configuration is open)\n");
+        EXPECT_EQ(activate(QStringLiteral("CONFIG")).code, 0);
+        QTest::qWait(0);
+        checked = true;
+        dialog.reject();
+    });
+
+    const Answer first = activate(QStringLiteral("myconfig.txt"));
+    EXPECT_EQ(first.out, QStringLiteral("QmLaunch already runs for the schedule %1; it opens its configuration.\n")
+                             .arg(dataPath));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checked; }, WaitMs));
+    QTest::qWait(50);
+    EXPECT_EQ(dialogs, 1);
+    // The Skip asked for meanwhile did not move the pointer; the face's flow
+    // ran to its end and let the schedule run.
+    EXPECT_EQ(form->EventGrid->row(), 1);
+    EXPECT_EQ(form->mode(), MODE_RUN);
+
+    const Answer plain = activate(QString());
+    EXPECT_EQ(plain.out, QStringLiteral("QmLaunch already runs for the schedule %1; its window comes to the front.\n")
+                             .arg(dataPath));
+}
+
+TEST_F(ControlBusTest, BeforeTheWindowIsThereCallsAreAnsweredAndAConfigurationIsKeptForIt)
+{
+    startLauncher(SundayTwo, /*attach=*/false);
+    const Answer early = run(ControlCommand::Hold);
+    EXPECT_EQ(early.code, 3);
+    EXPECT_EQ(early.err, "The launcher is starting; try again in a moment.\n");
+    EXPECT_EQ(form->mode(), MODE_RUN);
+
+    int dialogs = 0;
+    onEachDialog([&](TConfForm &dialog, int count) {
+        dialogs = count;
+        // Asked again while the start-up configuration is open: that one is it.
+        if (count == 1)
+            activate(QStringLiteral("CONFIG"));
+        dialog.reject();
+    });
+    form->Smiley1Click(); // the start-up configuration ("qmlaunch CONFIG")
+    service->attach(form.get());
+    QTest::qWait(50);
+    EXPECT_EQ(dialogs, 1);
+
+    // The next start of the launcher, asked for its configuration during its splash.
+    service.reset();
+    service = std::make_unique<ControlService>(dataPath);
+    ASSERT_EQ(service->registerOn(bus.connect(QStringLiteral("next launcher"))),
+              ControlService::Registration::Registered);
+    activate(QStringLiteral("config"));
+    service->attach(form.get());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs == 2; }, WaitMs));
+    QTest::qWait(50);
+    EXPECT_EQ(dialogs, 2);
+}
+
+TEST_F(ControlBusTest, EachScheduleHasItsNameAndTheCommonNameGoesToTheFirst)
+{
+    startLauncher(SundayTwo);
+    QDBusConnection secondBus = bus.connect(QStringLiteral("second"));
+    ControlService again(dataPath);
+    EXPECT_EQ(again.registerOn(secondBus), ControlService::Registration::NameTaken);
+
+    QDBusConnection otherBus = bus.connect(QStringLiteral("other"));
+    auto other = std::make_unique<ControlService>(dir.file(QStringLiteral("elsewhere/qmlaunch.dat")));
+    ASSERT_EQ(other->registerOn(otherBus), ControlService::Registration::Registered);
+    EXPECT_NE(other->busName(), service->busName());
+
+    QDBusConnectionInterface *daemon = clientBus.interface();
+    EXPECT_EQ(daemon->serviceOwner(control::CommonBusName).value(), serviceBus.baseService());
+    service.reset();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return daemon->serviceOwner(control::CommonBusName).value() == otherBus.baseService(); }, WaitMs));
+    EXPECT_FALSE(daemon->isServiceRegistered(control::busNameFor(dataPath)).value());
+}
+
+} // namespace

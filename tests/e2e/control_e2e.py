@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""The command-line options from a terminal without a display, against a
+launcher on a private session bus and with none running; gdbus finds the
+interface; a second start leaves the running launcher in charge; and a
+launcher started without a display says so and exits 1.
+
+usage: control_e2e.py QMLAUNCH SAMPLE_SCHEDULE_SCRIPT
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from e2e_common import (faked_clock, has_owner, launcher_bus_name, load_writer, next_weekday, runtime_dir,
+                        start_private_bus, stop, wait_until)
+
+OPTIONS = ("--status", "--list", "--hold", "--run", "--skip")
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def run(exe, env, *args):
+    return subprocess.run([exe, *args], env=env, capture_output=True, text=True, timeout=30)
+
+
+def without_display(env):
+    env = dict(env)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+        env.pop(name, None)
+    return env
+
+
+def check_no_display(exe, env):
+    for display, why in ((None, "neither DISPLAY nor WAYLAND_DISPLAY is set"),
+                         (":%d" % (6000 + os.getpid() % 3000), "does not answer")):
+        run_env = without_display(env)
+        if display:
+            run_env["DISPLAY"] = display
+        out = run(exe, run_env)
+        lines = out.stderr.splitlines()
+        check(out.returncode == 1, "without a display the launcher exits 1, not %d" % out.returncode)
+        check(len(lines) == 1 and "needs a graphical session" in lines[0] and why in lines[0]
+              and "--status" in lines[0], "without a display one line says why: %r" % out.stderr)
+
+
+def check_no_launcher(exe, env, schedule):
+    for option in OPTIONS:
+        out = run(exe, env, option)
+        check(out.returncode == 1 and out.stderr == "No launcher runs for the schedule %s.\n" % schedule,
+              "%s with no launcher: %d %r" % (option, out.returncode, out.stderr))
+    out = run(exe, env, "--hold", "now")
+    check(out.returncode == 2 and "--hold takes no arguments" in out.stderr, "bad usage: %d %r"
+          % (out.returncode, out.stderr))
+
+
+def main():
+    qmlaunch, writer_path = sys.argv[1:3]
+    writer = load_writer(writer_path)
+    processes = []
+    with tempfile.TemporaryDirectory() as tmp:
+        try:
+            daemon, address = start_private_bus(tmp)
+            processes.append(daemon)
+            folder = os.path.join(tmp, "launcher")
+            os.makedirs(folder)
+            exe = os.path.join(folder, "qmlaunch")
+            shutil.copy(qmlaunch, exe)
+            schedule = os.path.join(folder, "qmlaunch.dat")
+            with open(schedule, "wb") as f:
+                f.write(writer.record("Backup", "08:00:00") + writer.record("Report", "09:00:00"))
+            env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address, XDG_RUNTIME_DIR=runtime_dir(tmp),
+                       XDG_CONFIG_HOME=os.path.join(tmp, "config"), QMLAUNCH_NO_ERROR_BOX="1")
+            terminal = without_display(env)
+
+            check_no_display(exe, env)
+            check_no_launcher(exe, terminal, schedule)
+
+            # Sunday 07:00 on the launcher's clock.
+            launcher_env = dict(faked_clock(env, next_weekday(6, 7, 0, 0)), QT_QPA_PLATFORM="offscreen")
+            launcher = subprocess.Popen([exe], env=launcher_env)
+            processes.append(launcher)
+            name = launcher_bus_name(exe)
+            if not wait_until(lambda: has_owner(address, name), 20):
+                print("FAIL: the launcher never came on the bus as", name)
+                return 1
+            # On the bus from the start; answering once its window is up.
+            early = run(exe, terminal, "--status")
+            check(early.returncode in (0, 3), "while starting: %d %r" % (early.returncode, early.stderr))
+            if not wait_until(lambda: run(exe, terminal, "--status").returncode == 0, 20):
+                print("FAIL: the launcher never answered")
+                return 1
+
+            next_backup = 'Next event: "Backup" at 08:00:00 on Sunday\n'
+            next_report = 'Next event: "Report" at 09:00:00 on Sunday\n'
+            steps = [
+                ("--status", "Mode: run\n" + next_backup),
+                # Split by day, as the window lists them: one mark, today's.
+                ("--list", "> @08:00:00  S......  Backup\n  @09:00:00  S......  Report\n"),
+                ("--hold", "Mode: hold\n" + next_backup),
+                ("--skip", "Mode: hold\n" + next_report),
+                ("--run", "Mode: run\n" + next_report),
+                ("--list", "  @08:00:00  S......  Backup\n> @09:00:00  S......  Report\n"),
+            ]
+            for option, expected in steps:
+                out = run(exe, terminal, option)
+                check(out.returncode == 0 and out.stdout == expected,
+                      "%s: %d %r %r" % (option, out.returncode, out.stdout, out.stderr))
+
+            introspection = subprocess.run(["gdbus", "introspect", "--session", "--dest", "org.kestrion.QmLaunch",
+                                            "--object-path", "/org/kestrion/QmLaunch"],
+                                           env=terminal, capture_output=True, text=True, timeout=10).stdout
+            for part in ("interface org.kestrion.QmLaunch.Control", "Status(out s mode", "Rows(out a(sssb) rows)",
+                         "Activate(in  s argument)", "readonly s Schedule = '%s'" % schedule):
+                check(part in introspection, "gdbus introspect shows %r" % part)
+
+            # A second start from the terminal: the running launcher stays the one.
+            out = run(exe, terminal)
+            check(out.returncode == 0 and out.stdout.startswith("QmLaunch already runs for the schedule " + schedule)
+                  and len(out.stdout.splitlines()) == 1, "second start: %d %r %r"
+                  % (out.returncode, out.stdout, out.stderr))
+            check(launcher.poll() is None, "the running launcher goes on after a second start")
+            out = run(exe, terminal, "--status")
+            check(out.stdout == "Mode: run\n" + next_report, "a second start changes nothing: %r" % out.stdout)
+
+            launcher.terminate()
+            launcher.wait(timeout=10)
+            check_no_launcher(exe, terminal, schedule)
+        finally:
+            stop(processes)
+    if failures:
+        print("%d failed" % len(failures))
+        return 1
+    print("1 passed, 0 failed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
