@@ -91,18 +91,7 @@ protected:
     }
 
     QString nextCaption() const { return form->NextEventTime->caption(); }
-    // The history's lines without their first field, oldest first.
-    QStringList history() const
-    {
-        QFile f(dir.file("history.log"));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines;
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (!line.isEmpty())
-                lines << QString::fromUtf8(line).section(QLatin1Char('\t'), 1);
-        return lines;
-    }
+    QStringList history() const { return historyFields(dir, 1); }
     QStringList launched() const
     {
         QStringList names;

@@ -72,17 +72,7 @@ protected:
             names << l.file;
         return names;
     }
-    QStringList history() const
-    {
-        QFile f(dir.file("history.log"));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines;
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (!line.isEmpty())
-                lines << QString::fromUtf8(line).section(QLatin1Char('\t'), 2);
-        return lines;
-    }
+    QStringList history() const { return historyFields(dir, 2); }
 
     testsupport::TempDir dir;
     InstalledDesktop<testsupport::FakeDesktop> desktop;

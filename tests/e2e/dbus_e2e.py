@@ -14,7 +14,7 @@ import sys
 import tempfile
 import time
 
-from e2e_common import load_writer, runtime_dir
+from e2e_common import load_writer, runtime_dir, start_private_bus
 
 PYTHON = "/usr/bin/python3"  # the system's, which has dbusmock
 
@@ -42,18 +42,8 @@ def main():
     processes = []
     with tempfile.TemporaryDirectory() as tmp:
         try:
-            config = os.path.join(tmp, "bus.conf")
-            with open(config, "w") as f:
-                f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"'
-                        ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">'
-                        "<busconfig><type>session</type><listen>unix:tmpdir=%s</listen>"
-                        "<auth>EXTERNAL</auth><policy context=\"default\">"
-                        "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                        "<allow own=\"*\"/></policy></busconfig>" % tmp)
-            daemon = subprocess.Popen(["dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config],
-                                      stdout=subprocess.PIPE, text=True)
+            daemon, address = start_private_bus(tmp)
             processes.append(daemon)
-            address = daemon.stdout.readline().strip()
             env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=address, DBUS_SESSION_BUS_ADDRESS=address)
             for bus, template in (("--system", "logind"), ("--session", "notification_daemon")):
                 processes.append(subprocess.Popen([PYTHON, "-m", "dbusmock", bus, "--template", template], env=env,
