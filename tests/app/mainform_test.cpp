@@ -690,3 +690,14 @@ TEST_F(MainFormTest, AHistoryThatCannotBeWrittenIsReportedOnceAndTheScheduleGoes
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(launched(), (QStringList{"a", "b"}));
 }
+
+TEST_F(MainFormTest, EnterOnAFocusedButtonPressesIt)
+{
+    writeEvents({ev("a", "08:00:00", {2})});
+    start(on(Mon, 7, 0, 0));
+    QTest::keyClick(form->cmd_hold, Qt::Key_Return);
+    EXPECT_EQ(form->mode(), MODE_HOLD);
+    QTest::keyClick(form->cmd_run, Qt::Key_Enter);
+    EXPECT_EQ(form->mode(), MODE_RUN);
+    EXPECT_EQ(history(), (QStringList{"@08:00:00\ta\tHold by the operator", "@08:00:00\ta\tRun by the operator"}));
+}
