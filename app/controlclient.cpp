@@ -34,12 +34,17 @@ bool isNoOwner(const QDBusMessage &reply)
 QString statusText(const ControlStatus &status)
 {
     QString text = QStringLiteral("Mode: %1\n").arg(status.mode);
-    if (status.waiting)
-        text += QStringLiteral("Waiting for the program of \"%1\" to end\n").arg(status.description);
-    else if (!status.reason.isEmpty())
+    if (!status.reason.isEmpty())
         text += QStringLiteral("Next event: none (%1)\n").arg(status.reason);
+    else if (status.weekday == control::WeekdayWaiting)
+        text += QStringLiteral("Next event: \"%1\", %2 after the awaited program ends\n").arg(status.description, status.time);
+    else if (status.weekday == control::WeekdayMissed)
+        text += QStringLiteral("Next event: \"%1\" at %2, missed: its second passed without it running\n")
+                    .arg(status.description, status.time);
     else
         text += QStringLiteral("Next event: \"%1\" at %2 on %3\n").arg(status.description, status.time, status.weekday);
+    if (status.waiting && status.weekday != control::WeekdayWaiting)
+        text += QStringLiteral("Waiting for a launched program to end: wait-for rows count from then\n");
     return text;
 }
 

@@ -14,6 +14,8 @@ const QString ErrorBusy = QStringLiteral("org.kestrion.QmLaunch.Error.Busy");
 const QString ErrorStarting = QStringLiteral("org.kestrion.QmLaunch.Error.Starting");
 const QString ModeRun = QStringLiteral("run");
 const QString ModeHold = QStringLiteral("hold");
+const QString WeekdayWaiting = QStringLiteral("Waiting");
+const QString WeekdayMissed = QStringLiteral("Missed");
 
 QString busNameFor(const QString &dataPath)
 {

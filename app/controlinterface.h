@@ -18,6 +18,9 @@ extern const QString ErrorBusy;      // a dialog is open, as for the window's bu
 extern const QString ErrorStarting;  // the window is not there yet, or no longer
 extern const QString ModeRun;        // "run"
 extern const QString ModeHold;       // "hold"
+// In place of the weekday, as the window's day panel shows them.
+extern const QString WeekdayWaiting; // "Waiting": a wait-for row waits for a program to end
+extern const QString WeekdayMissed;  // "Missed": its second passed without it running
 
 // The name on the session bus of the launcher for this data file.
 QString busNameFor(const QString &dataPath);

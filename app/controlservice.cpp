@@ -59,9 +59,9 @@ ControlStatus statusOf(const TMainForm &form)
         status.description = schedule.currentEvent()->Desc.toQString();
         status.time = next.text;
         if (next.state == TSchedule::NextState::WaitingForProgram)
-            status.weekday = QStringLiteral("Waiting");
+            status.weekday = control::WeekdayWaiting;
         else if (schedule.missed(platform::Clock::now()))
-            status.weekday = QStringLiteral("Missed");
+            status.weekday = control::WeekdayMissed;
         else
             status.weekday = DaysOfWeek[size_t(std::clamp(next.weekday, 1, 7))];
     }

@@ -108,6 +108,8 @@ QStringList argumentsAfterName(int argc, char *argv[])
 int runControlCommand(int argc, char *argv[], ControlCommand command, const QString &schedule)
 {
     QCoreApplication app(argc, argv);
+    // Before the bus's own thread starts: it must not meet a half-made registry.
+    control::registerTypes();
     QTextStream out(stdout);
     QTextStream err(stderr);
     return ControlClient(schedule, QDBusConnection::sessionBus()).run(command, out, err);
@@ -117,6 +119,7 @@ int runControlCommand(int argc, char *argv[], ControlCommand command, const QStr
 int askRunningLauncher(int argc, char *argv[], const QString &schedule, const QString &firstArgument)
 {
     QCoreApplication app(argc, argv);
+    control::registerTypes();
     QTextStream out(stdout);
     ControlClient(schedule, QDBusConnection::sessionBus()).activate(firstArgument, out);
     return 0;
@@ -138,6 +141,7 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
     const QStringList arguments = app.arguments().mid(1);
     // On the bus before the window exists, so a second start during the
     // splash or a start-up configuration reaches this launcher.
+    control::registerTypes();
     ControlService service(schedule);
     const QDBusConnection bus = QDBusConnection::sessionBus();
     switch (service.registerOn(bus)) {

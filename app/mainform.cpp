@@ -1,5 +1,6 @@
 #include "mainform.h"
 
+#include "app/controlinterface.h"
 #include "app/errorreport.h"
 #include "app/moments.h"
 #include "config/confform.h"
@@ -43,12 +44,13 @@ namespace {
 
 const QString NoEventCaption = QStringLiteral("**:**:**");
 const QString NoDayCaption = QStringLiteral("None");
-// Instead of a weekday while a wait-for row waits for a program to end.
-const QString WaitingCaption = QStringLiteral("Waiting");
+// Instead of a weekday while a wait-for row waits for a program to end, and
+// while the next event's second has passed unrun; the status on the bus
+// says the same.
+const QString &WaitingCaption = control::WeekdayWaiting;
+const QString &MissedCaption = control::WeekdayMissed;
 // The newest lines of the history the configuration dialog shows.
 constexpr int HistoryLinesShown = 500;
-// Instead of a weekday while the next event's second has passed unrun.
-const QString MissedCaption = QStringLiteral("Missed");
 // Texts of the weekday columns: a day not set, a day set.
 const QString Disp[2] = {QString(), QStringLiteral("*")};
 

@@ -139,8 +139,13 @@ TEST(ControlText, TheAnswersArePlainLines)
     EXPECT_EQ(statusText({"run", "Backup", "08:00:00", "Sunday", {}, false}),
               "Mode: run\nNext event: \"Backup\" at 08:00:00 on Sunday\n");
     EXPECT_EQ(statusText({"hold", {}, {}, {}, "no events today", false}), "Mode: hold\nNext event: none (no events today)\n");
-    EXPECT_EQ(statusText({"run", "Long job", "07:00:00", "Sunday", {}, true}),
-              "Mode: run\nWaiting for the program of \"Long job\" to end\n");
+    EXPECT_EQ(statusText({"run", "After", "09:00:00", "Sunday", {}, true}),
+              "Mode: run\nNext event: \"After\" at 09:00:00 on Sunday\n"
+              "Waiting for a launched program to end: wait-for rows count from then\n");
+    EXPECT_EQ(statusText({"run", "Then", "00:30:00", "Waiting", {}, true}),
+              "Mode: run\nNext event: \"Then\", 00:30:00 after the awaited program ends\n");
+    EXPECT_EQ(statusText({"run", "Early", "07:00:00", "Missed", {}, false}),
+              "Mode: run\nNext event: \"Early\" at 07:00:00, missed: its second passed without it running\n");
     EXPECT_EQ(rowsText({{"@08:00:00", "S......", "Backup", false}, {"+00:30:00", "S.T....", "Wait", true}}, {}),
               "  @08:00:00  S......  Backup\n"
               "> +00:30:00  S.T....  Wait\n");
