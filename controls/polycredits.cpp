@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QTimerEvent>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -77,6 +78,8 @@ TPolyCredits::~TPolyCredits()
 {
     FRunning = false;
     FTimer.stop();
+    if (watchedWindow)
+        watchedWindow->removeEventFilter(this);
 }
 
 void TPolyCredits::initpolys()
@@ -136,13 +139,59 @@ void TPolyCredits::setIncrement(int pixels)
 void TPolyCredits::SetRunning(bool run)
 {
     if (run) {
-        FTimer.start(TickMs, this);
+        if (!windowOffScreen)
+            FTimer.start(TickMs, this);
         texttop = height() + 1;
         FRunning = true;
     } else {
         FTimer.stop();
         FRunning = false;
     }
+}
+
+void TPolyCredits::showEvent(QShowEvent *event)
+{
+    // The top-level window exists once shown; it may be a new one after a
+    // change of parent.
+    watchWindow();
+    QWidget::showEvent(event);
+}
+
+void TPolyCredits::watchWindow()
+{
+    QWindow *handle = window()->windowHandle();
+    if (handle == watchedWindow)
+        return;
+    if (watchedWindow)
+        watchedWindow->removeEventFilter(this);
+    watchedWindow = handle;
+    windowOffScreen = false;
+    if (handle)
+        handle->installEventFilter(this);
+    followWindowExposure();
+}
+
+bool TPolyCredits::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt has already updated isExposed() when the event arrives. Only a
+    // change of exposure counts: until the first one the strip runs.
+    if (watched == watchedWindow && event->type() == QEvent::Expose) {
+        windowOffScreen = !watchedWindow->isExposed();
+        followWindowExposure();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPolyCredits::followWindowExposure()
+{
+    // Frames nobody can see cost a wake-up and a composition 20 times a
+    // second; the window system shows nothing of them.
+    if (!FRunning)
+        return;
+    if (windowOffScreen)
+        FTimer.stop();
+    else if (!FTimer.isActive())
+        FTimer.start(TickMs, this);
 }
 
 int TPolyCredits::lineHeight() const
@@ -161,6 +210,10 @@ void TPolyCredits::WMTimer()
     scrollText(h);
     {
         QPainter painter(&offscreenbuffer);
+        // With a clip rectangle set, Qt's raster engine writes the outlines'
+        // pixels straight into the buffer instead of through its span
+        // blender: the same pixels at well under half the cost.
+        painter.setClipRect(rect());
         drawPolygons(painter);
         drawText(painter, w);
     }

@@ -4,6 +4,7 @@
 
 #include <QBasicTimer>
 #include <QPixmap>
+#include <QPointer>
 #include <QStaticText>
 #include <QStringList>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class QPainter;
+class QWindow;
 
 // Corner positions and per-tick velocities of one four-cornered polygon.
 struct tpoly
@@ -69,7 +71,12 @@ public:
     bool started() const { return FRunning; }
     // Starting always re-arms the timer and sends the text back below the
     // bottom edge, even when already running; the polygons keep their places.
+    // While the window it sits in is off the screen (minimised, on another
+    // desktop, hidden) a running strip makes no frames: it stands still and
+    // goes on from the same picture when the window is back.
     void SetRunning(bool run);
+    // Frames come from the timer: running, and the window on the screen.
+    bool animating() const { return FTimer.isActive(); }
 
     // One frame, as the timer produces it; tests call it to step frames.
     void WMTimer();
@@ -88,6 +95,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void changeEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -95,6 +104,8 @@ protected:
 
 private:
     void initpolys();
+    void watchWindow();
+    void followWindowExposure();
     // Fills the buffer with the background and shows it: what a repaint shows.
     void paint(QPainter &surface);
     void resizeBuffer();
@@ -129,4 +140,7 @@ private:
     platform::TColor FFontColor = platform::colors::clWhite;
     // Set when a tick has composed a frame the next paint is to show.
     bool framePending = false;
+    // The top-level window whose exposure pauses the frames.
+    QPointer<QWindow> watchedWindow;
+    bool windowOffScreen = false;
 };

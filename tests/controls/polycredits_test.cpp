@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 #include <QTimerEvent>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -320,4 +321,57 @@ TEST_F(StripTest, RepaintShowsOnlyTheBackground)
     ticks(1);
     EXPECT_TRUE(frameHolds(QColor(128, 0, 128)));
     EXPECT_TRUE(frameHolds(Qt::white));
+}
+
+TEST_F(StripTest, FramesHoldTheOutlinesQtDrawsForTheCorners)
+{
+    // Polygons only, over enough ticks that corners meet every edge; each
+    // frame against the outlines drawn by Qt's plain pen with no clip.
+    strip->setNumberPolygons(5);
+    strip->SetRunning(true);
+    for (int tick = 0; tick < 300; ++tick) {
+        strip->WMTimer();
+        QImage expected(strip->size(), QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        {
+            QPainter painter(&expected);
+            const QColor colours[] = {Qt::blue, QColor(0, 128, 0), Qt::red, Qt::yellow, QColor(128, 0, 128)};
+            for (int p = 0; p < 5; ++p) {
+                const tpoly &poly = strip->polygonAt(p);
+                const QPoint corners[4] = {{poly.xpos[0], poly.ypos[0]}, {poly.xpos[1], poly.ypos[1]},
+                                           {poly.xpos[2], poly.ypos[2]}, {poly.xpos[3], poly.ypos[3]}};
+                painter.setPen(QPen(colours[p], 0));
+                painter.drawPolyline(corners, 4);
+                painter.drawLine(corners[3], corners[0]);
+            }
+        }
+        const QImage frame = strip->frame().toImage().convertToFormat(QImage::Format_RGB32);
+        int differing = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                differing += frame.pixel(x, y) != expected.pixel(x, y);
+        ASSERT_EQ(differing, 0) << "tick " << tick;
+    }
+}
+
+TEST_F(StripTest, StandsStillWhileItsWindowIsOffTheScreen)
+{
+    strip->setCredits(lines(3));
+    strip->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(strip.get()));
+    strip->SetRunning(true);
+    ASSERT_TRUE(strip->animating());
+
+    strip->hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(strip->animating());
+    EXPECT_TRUE(strip->started());
+    strip->SetRunning(true); // no frames either while off the screen
+    EXPECT_FALSE(strip->animating());
+    const int top = strip->textTop();
+
+    strip->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(strip.get()));
+    EXPECT_TRUE(strip->animating());
+    EXPECT_EQ(strip->textTop(), top);
 }
