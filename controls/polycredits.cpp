@@ -202,39 +202,38 @@ int TPolyCredits::lineHeight() const
 
 void TPolyCredits::WMTimer()
 {
-    const int w = width();
-    const int h = height();
-    resizeBuffer();
-    fillBackground();
-    movePolygons(w, h);
-    scrollText(h);
-    {
-        QPainter painter(&offscreenbuffer);
-        // With a clip rectangle set, Qt's raster engine writes the outlines'
-        // pixels straight into the buffer instead of through its span
-        // blender: the same pixels at well under half the cost.
-        painter.setClipRect(rect());
-        drawPolygons(painter);
-        drawText(painter, w);
-    }
+    movePolygons(width(), height());
+    scrollText(height());
     framePending = true;
-    // Shown at once, as one copy of the finished frame.
+    // Shown at once. The paint composes the frame in the window's back
+    // buffer, which reaches the screen in one copy: a buffer of our own
+    // would only add a second copy of every frame.
     repaint();
 }
 
-void TPolyCredits::resizeBuffer()
+QImage TPolyCredits::frame() const
 {
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = size() * ratio;
-    if (offscreenbuffer.size() != pixels || offscreenbuffer.devicePixelRatio() != ratio) {
-        offscreenbuffer = QPixmap(pixels);
-        offscreenbuffer.setDevicePixelRatio(ratio);
-    }
+    QImage picture(size() * devicePixelRatioF(), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(devicePixelRatioF());
+    QPainter painter(&picture);
+    drawFrame(painter);
+    return picture;
 }
 
-void TPolyCredits::fillBackground()
+void TPolyCredits::drawFrame(QPainter &painter) const
 {
-    offscreenbuffer.fill(platform::toQColor(backcolor));
+    fillBackground(painter);
+    // With a clip rectangle set, Qt's raster engine writes the outlines'
+    // pixels straight into the buffer instead of through its span blender:
+    // the same pixels at well under half the cost.
+    painter.setClipRect(rect(), Qt::IntersectClip);
+    drawPolygons(painter);
+    drawText(painter, width());
+}
+
+void TPolyCredits::fillBackground(QPainter &painter) const
+{
+    painter.fillRect(rect(), platform::toQColor(backcolor));
 }
 
 void TPolyCredits::movePolygons(int w, int h)
@@ -267,7 +266,7 @@ void TPolyCredits::scrollText(int h)
         texttop = h + 1;
 }
 
-const std::vector<TPolyCredits::MeasuredLine> &TPolyCredits::measuredLines()
+const std::vector<TPolyCredits::MeasuredLine> &TPolyCredits::measuredLines() const
 {
     if (!widthsValid) {
         const QFontMetrics metrics(font());
@@ -284,7 +283,7 @@ const std::vector<TPolyCredits::MeasuredLine> &TPolyCredits::measuredLines()
     return widthtester;
 }
 
-void TPolyCredits::drawText(QPainter &painter, int w)
+void TPolyCredits::drawText(QPainter &painter, int w) const
 {
     if (credslist.isEmpty())
         return;
@@ -307,9 +306,7 @@ void TPolyCredits::drawText(QPainter &painter, int w)
 
 void TPolyCredits::paint(QPainter &surface)
 {
-    resizeBuffer();
-    fillBackground();
-    surface.drawPixmap(0, 0, offscreenbuffer);
+    fillBackground(surface);
 }
 
 void TPolyCredits::paintEvent(QPaintEvent *)
@@ -317,7 +314,7 @@ void TPolyCredits::paintEvent(QPaintEvent *)
     QPainter surface(this);
     if (framePending) {
         framePending = false;
-        surface.drawPixmap(0, 0, offscreenbuffer);
+        drawFrame(surface);
     } else {
         paint(surface);
     }

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimerEvent>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -41,7 +43,7 @@ protected:
     // Columns of the last frame holding the given colour in rows top..bottom.
     std::pair<int, int> columnsOf(QColor colour, int top = 0, int bottom = 52) const
     {
-        const QImage img = strip->frame().toImage();
+        const QImage img = strip->frame();
         int first = -1, last = -1;
         for (int x = 0; x < img.width(); ++x)
             for (int y = top; y <= bottom && y < img.height(); ++y)
@@ -272,7 +274,7 @@ TEST_F(StripTest, NoPolygonsMeansOnlyTextOnTheBackground)
     strip->setCredits(lines(3));
     strip->SetRunning(true);
     ticks(20);
-    const QImage img = strip->frame().toImage();
+    const QImage img = strip->frame();
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             const QColor c = img.pixelColor(x, y);
@@ -345,12 +347,27 @@ TEST_F(StripTest, FramesHoldTheOutlinesQtDrawsForTheCorners)
                 painter.drawLine(corners[3], corners[0]);
             }
         }
-        const QImage frame = strip->frame().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage frame = strip->frame();
         int differing = 0;
         for (int y = 0; y < frame.height(); ++y)
             for (int x = 0; x < frame.width(); ++x)
                 differing += frame.pixel(x, y) != expected.pixel(x, y);
         ASSERT_EQ(differing, 0) << "tick " << tick;
+    }
+}
+
+TEST_F(StripTest, EachTickPutsItsWholeFrameOnTheScreen)
+{
+    strip->setNumberPolygons(3);
+    strip->setCredits(lines(4));
+    strip->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(strip.get()));
+    strip->SetRunning(true);
+    for (int tick = 0; tick < 40; ++tick) {
+        strip->WMTimer();
+        // What the window holds, without painting anew.
+        const QImage shown = strip->screen()->grabWindow(strip->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown, strip->frame()) << "tick " << tick;
     }
 }
 
