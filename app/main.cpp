@@ -8,6 +8,8 @@
 #include "store/datafile.h"
 #include "store/settingsfile.h"
 
+#include <QThreadPool>
+
 #include <cstdio>
 #include <cstring>
 
@@ -49,6 +51,10 @@ int main(int argc, char *argv[])
     }
 
     TApplication app(argc, argv);
+    // Qt's raster engine hands long runs of pixels (a grid's lines) to the
+    // global thread pool. One worker does for this window; the heap arena of
+    // every worker it starts stays for the rest of the run.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     app.setStyle(new TClassicStyle); // over the platform's own style
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/qmlaunch-48.png")));
     registerApplicationFonts();
