@@ -213,6 +213,8 @@ void TPolyCredits::WMTimer()
 
 QImage TPolyCredits::frame() const
 {
+    if (size().isEmpty())
+        return {};
     QImage picture(size() * devicePixelRatioF(), QImage::Format_RGB32);
     picture.setDevicePixelRatio(devicePixelRatioF());
     QPainter painter(&picture);
