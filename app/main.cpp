@@ -18,6 +18,7 @@
 #include "store/settingsfile.h"
 
 #include <QTextStream>
+#include <QThreadPool>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -133,6 +134,10 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
                      qPrintable(missing.join(QStringLiteral(", "))));
         return 1;
     }
+    // Qt's raster engine hands long runs of pixels (a grid's lines) to the
+    // global thread pool. One worker does for this window; the heap arena of
+    // every worker it starts stays for the rest of the run.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     app.setStyle(new TClassicStyle); // over the platform's own style
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/qmlaunch-48.png")));
     registerApplicationFonts();

@@ -49,11 +49,13 @@ void BM_FloorStrip(benchmark::State &state)
 }
 BENCHMARK(BM_FloorStrip);
 
-// The whole tick: compose the frame off-screen and show it on a visible strip.
+// The whole tick on a shown strip: move the corners, move the text, paint
+// the frame into the window's back buffer and show it. Arguments: polygons,
+// text lines (0 or 20).
 void BM_StripFrame(benchmark::State &state)
 {
     TPolyCredits strip;
-    setUpStrip(strip, 3, true);
+    setUpStrip(strip, int(state.range(0)), state.range(1) != 0);
     strip.show();
     if (!QTest::qWaitForWindowExposed(&strip))
         state.SkipWithError("strip never exposed");
@@ -62,17 +64,7 @@ void BM_StripFrame(benchmark::State &state)
         strip.WMTimer();
     strip.SetRunning(false);
 }
-BENCHMARK(BM_StripFrame);
-
-void BM_StripCompose(benchmark::State &state)
-{
-    TPolyCredits strip;
-    setUpStrip(strip, int(state.range(0)), state.range(1) != 0);
-    strip.SetRunning(true);
-    for (auto _ : state)
-        strip.WMTimer();
-}
-BENCHMARK(BM_StripCompose)->Args({3, 1})->Args({0, 1})->Args({3, 0})->Args({0, 0});
+BENCHMARK(BM_StripFrame)->Args({3, 1})->Args({0, 1})->Args({3, 0})->Args({0, 0});
 
 void BM_FloorSplash(benchmark::State &state)
 {

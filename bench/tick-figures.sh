@@ -1,16 +1,29 @@
 #!/bin/sh
-# The heartbeat's figures: launch latency phase-locked and free-running, and
-# seconds no tick saw over ten minutes idle and with every core busy.
-# usage: bench/tick-figures.sh BUILD_BENCH_DIR [SECONDS]
+# The heartbeat's figures: launch latency of the launcher (programs through the
+# waiting helper, and started directly, phase-locked and free-running) beside
+# its floors (a bare phase-locked timer spawning the same program, without and
+# with a session of its own), idle and with every core busy; and the seconds
+# no tick saw over SECONDS (0 leaves that out), idle and busy.
+# usage: bench/tick-figures.sh BUILD_BENCH_DIR [SECONDS] [EVENTS]
 set -eu
 bin=$1/bench/ticklatency
 seconds=${2:-600}
-"$bin" latency locked 60
-"$bin" latency free 60
-# The two coverage runs go side by side.
-"$bin" coverage locked "$seconds" & a=$!
-"$bin" coverage free "$seconds" & b=$!
-wait $a $b
+events=${3:-60}
+latencies() {
+    for timer in floor floor-session locked locked-direct free; do
+        "$bin" latency "$timer" "$events"
+    done
+}
+coverage() {
+    [ "$seconds" -gt 0 ] || return 0
+    # The two coverage runs go side by side.
+    "$bin" coverage locked "$seconds" & a=$!
+    "$bin" coverage free "$seconds" & b=$!
+    wait $a $b
+}
+echo "idle:"
+latencies
+coverage
 # A load generator at normal priority on every core; ended by pid.
 pids=""
 for _ in $(seq "$(nproc)"); do
@@ -19,8 +32,5 @@ for _ in $(seq "$(nproc)"); do
 done
 trap 'kill $pids 2>/dev/null' EXIT
 echo "with every core busy:"
-"$bin" coverage locked "$seconds" & a=$!
-"$bin" coverage free "$seconds" & b=$!
-wait $a $b
-"$bin" latency locked 60
-"$bin" latency free 60
+latencies
+coverage

@@ -91,8 +91,13 @@ void TLEDClock::updateTimer()
 
 void TLEDClock::armTimer()
 {
+    armTimer(platform::Clock::now().time());
+}
+
+void TLEDClock::armTimer(QTime now)
+{
     if (FPhaseLocked)
-        FTimer.start(phaseDelay(platform::Clock::now().time().msecsSinceStartOfDay(), FInterval));
+        FTimer.start(phaseDelay(now.msecsSinceStartOfDay(), FInterval));
     else
         FTimer.start(FInterval);
 }
@@ -144,12 +149,13 @@ void TLEDClock::TimerExpired()
         FTimer.stop();
         return;
     }
+    // One reading of the clock serves the re-arm and the caption.
+    const QTime now = platform::Clock::now().time();
     // Re-armed before the handler runs, so ticks go on while it shows a
     // modal window.
     if (FPhaseLocked && FInterval > 0 && !testAttribute(Qt::WA_ForceDisabled)
         && (FTimer.isActive() || sender() == &FTimer))
-        armTimer();
-    const QTime now = platform::Clock::now().time();
+        armTimer(now);
     const QTime current(now.hour(), now.minute(), now.second());
     if (current != LastTime) {
         LastTime = current;

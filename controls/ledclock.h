@@ -56,6 +56,7 @@ private:
     void AdjustColumns();
     void updateTimer();
     void armTimer();
+    void armTimer(QTime now);
 
     std::optional<QTime> LastTime;
     QTimer FTimer;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QTimerEvent>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -77,6 +78,8 @@ TPolyCredits::~TPolyCredits()
 {
     FRunning = false;
     FTimer.stop();
+    if (watchedWindow)
+        watchedWindow->removeEventFilter(this);
 }
 
 void TPolyCredits::initpolys()
@@ -136,13 +139,59 @@ void TPolyCredits::setIncrement(int pixels)
 void TPolyCredits::SetRunning(bool run)
 {
     if (run) {
-        FTimer.start(TickMs, this);
+        if (!windowOffScreen)
+            FTimer.start(TickMs, this);
         texttop = height() + 1;
         FRunning = true;
     } else {
         FTimer.stop();
         FRunning = false;
     }
+}
+
+void TPolyCredits::showEvent(QShowEvent *event)
+{
+    // The top-level window exists once shown; it may be a new one after a
+    // change of parent.
+    watchWindow();
+    QWidget::showEvent(event);
+}
+
+void TPolyCredits::watchWindow()
+{
+    QWindow *handle = window()->windowHandle();
+    if (handle == watchedWindow)
+        return;
+    if (watchedWindow)
+        watchedWindow->removeEventFilter(this);
+    watchedWindow = handle;
+    windowOffScreen = false;
+    if (handle)
+        handle->installEventFilter(this);
+    followWindowExposure();
+}
+
+bool TPolyCredits::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt has already updated isExposed() when the event arrives. Only a
+    // change of exposure counts: until the first one the strip runs.
+    if (watched == watchedWindow && event->type() == QEvent::Expose) {
+        windowOffScreen = !watchedWindow->isExposed();
+        followWindowExposure();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPolyCredits::followWindowExposure()
+{
+    // Frames nobody can see cost a wake-up and a composition 20 times a
+    // second; the window system shows nothing of them.
+    if (!FRunning)
+        return;
+    if (windowOffScreen)
+        FTimer.stop();
+    else if (!FTimer.isActive())
+        FTimer.start(TickMs, this);
 }
 
 int TPolyCredits::lineHeight() const
@@ -153,35 +202,40 @@ int TPolyCredits::lineHeight() const
 
 void TPolyCredits::WMTimer()
 {
-    const int w = width();
-    const int h = height();
-    resizeBuffer();
-    fillBackground();
-    movePolygons(w, h);
-    scrollText(h);
-    {
-        QPainter painter(&offscreenbuffer);
-        drawPolygons(painter);
-        drawText(painter, w);
-    }
+    movePolygons(width(), height());
+    scrollText(height());
     framePending = true;
-    // Shown at once, as one copy of the finished frame.
+    // Shown at once. The paint composes the frame in the window's back
+    // buffer, which reaches the screen in one copy: a buffer of our own
+    // would only add a second copy of every frame.
     repaint();
 }
 
-void TPolyCredits::resizeBuffer()
+QImage TPolyCredits::frame() const
 {
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = size() * ratio;
-    if (offscreenbuffer.size() != pixels || offscreenbuffer.devicePixelRatio() != ratio) {
-        offscreenbuffer = QPixmap(pixels);
-        offscreenbuffer.setDevicePixelRatio(ratio);
-    }
+    if (size().isEmpty())
+        return {};
+    QImage picture(size() * devicePixelRatioF(), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(devicePixelRatioF());
+    QPainter painter(&picture);
+    drawFrame(painter);
+    return picture;
 }
 
-void TPolyCredits::fillBackground()
+void TPolyCredits::drawFrame(QPainter &painter) const
 {
-    offscreenbuffer.fill(platform::toQColor(backcolor));
+    fillBackground(painter);
+    // With a clip rectangle set, Qt's raster engine writes the outlines'
+    // pixels straight into the buffer instead of through its span blender:
+    // the same pixels at well under half the cost.
+    painter.setClipRect(rect(), Qt::IntersectClip);
+    drawPolygons(painter);
+    drawText(painter, width());
+}
+
+void TPolyCredits::fillBackground(QPainter &painter) const
+{
+    painter.fillRect(rect(), platform::toQColor(backcolor));
 }
 
 void TPolyCredits::movePolygons(int w, int h)
@@ -214,7 +268,7 @@ void TPolyCredits::scrollText(int h)
         texttop = h + 1;
 }
 
-const std::vector<TPolyCredits::MeasuredLine> &TPolyCredits::measuredLines()
+const std::vector<TPolyCredits::MeasuredLine> &TPolyCredits::measuredLines() const
 {
     if (!widthsValid) {
         const QFontMetrics metrics(font());
@@ -231,7 +285,7 @@ const std::vector<TPolyCredits::MeasuredLine> &TPolyCredits::measuredLines()
     return widthtester;
 }
 
-void TPolyCredits::drawText(QPainter &painter, int w)
+void TPolyCredits::drawText(QPainter &painter, int w) const
 {
     if (credslist.isEmpty())
         return;
@@ -254,9 +308,7 @@ void TPolyCredits::drawText(QPainter &painter, int w)
 
 void TPolyCredits::paint(QPainter &surface)
 {
-    resizeBuffer();
-    fillBackground();
-    surface.drawPixmap(0, 0, offscreenbuffer);
+    fillBackground(surface);
 }
 
 void TPolyCredits::paintEvent(QPaintEvent *)
@@ -264,7 +316,7 @@ void TPolyCredits::paintEvent(QPaintEvent *)
     QPainter surface(this);
     if (framePending) {
         framePending = false;
-        surface.drawPixmap(0, 0, offscreenbuffer);
+        drawFrame(surface);
     } else {
         paint(surface);
     }

@@ -3,7 +3,8 @@
 #include "platform/colors.h"
 
 #include <QBasicTimer>
-#include <QPixmap>
+#include <QImage>
+#include <QPointer>
 #include <QStaticText>
 #include <QStringList>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class QPainter;
+class QWindow;
 
 // Corner positions and per-tick velocities of one four-cornered polygon.
 struct tpoly
@@ -69,7 +71,12 @@ public:
     bool started() const { return FRunning; }
     // Starting always re-arms the timer and sends the text back below the
     // bottom edge, even when already running; the polygons keep their places.
+    // While the window it sits in is off the screen (minimised, on another
+    // desktop, hidden) a running strip makes no frames: it stands still and
+    // goes on from the same picture when the window is back.
     void SetRunning(bool run);
+    // Frames come from the timer: running, and the window on the screen.
+    bool animating() const { return FTimer.isActive(); }
 
     // One frame, as the timer produces it; tests call it to step frames.
     void WMTimer();
@@ -79,8 +86,9 @@ public:
     const tpoly &polygonAt(int index) const { return polygon.at(index); }
     // Pixel height of one text line: the font's pixel size, as the text is laid out.
     int lineHeight() const;
-    // The last composed frame.
-    const QPixmap &frame() const { return offscreenbuffer; }
+    // The picture a tick shows for the present corners and text position:
+    // what the last frame showed, unless a setting changed since.
+    QImage frame() const;
 
 signals:
     void clicked();
@@ -88,6 +96,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void changeEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -95,20 +105,23 @@ protected:
 
 private:
     void initpolys();
-    // Fills the buffer with the background and shows it: what a repaint shows.
+    void watchWindow();
+    void followWindowExposure();
+    // The background alone: what a repaint shows that no tick asked for.
     void paint(QPainter &surface);
-    void resizeBuffer();
-    void fillBackground();
+    // One whole frame: background, outlines, text.
+    void drawFrame(QPainter &painter) const;
+    void fillBackground(QPainter &painter) const;
     void movePolygons(int w, int h);
     void drawPolygons(QPainter &painter) const;
     void scrollText(int h);
-    void drawText(QPainter &painter, int w);
+    void drawText(QPainter &painter, int w) const;
     struct MeasuredLine
     {
         QStaticText text; // laid out once, drawn each tick without shaping again
         int width = 0;
     };
-    const std::vector<MeasuredLine> &measuredLines();
+    const std::vector<MeasuredLine> &measuredLines() const;
 
     // Kept in 32 bits: a long list would wrap a 16-bit position before the
     // block has passed the top edge.
@@ -119,14 +132,16 @@ private:
     std::array<platform::TColor, MaxPolygons> polycolor{};
     // credslist's lines laid out and measured in the current font, once per
     // list and font; stale when widthsValid is false.
-    std::vector<MeasuredLine> widthtester;
-    bool widthsValid = false;
+    mutable std::vector<MeasuredLine> widthtester;
+    mutable bool widthsValid = false;
     std::array<tpoly, MaxPolygons + 1> polygon{};
     QBasicTimer FTimer;
     bool FRunning = false;
     int16_t ftextincrement = 0;
-    QPixmap offscreenbuffer;
     platform::TColor FFontColor = platform::colors::clWhite;
-    // Set when a tick has composed a frame the next paint is to show.
+    // Set by a tick: the next paint shows a whole frame.
     bool framePending = false;
+    // The top-level window whose exposure pauses the frames.
+    QPointer<QWindow> watchedWindow;
+    bool windowOffScreen = false;
 };

@@ -50,7 +50,11 @@ void TSmiley::setMood(TMood mood)
 void TSmiley::SetBitmap()
 {
     const auto index = size_t(FMood);
-    Face = index < MoodString.size() ? loadFace(QLatin1String(MoodString[index])) : QPixmap();
+    if (index < MoodString.size() && !facesRead[index]) {
+        faces[index] = loadFace(QLatin1String(MoodString[index]));
+        facesRead[index] = true;
+    }
+    Face = index < MoodString.size() ? faces[index] : QPixmap();
     update();
 }
 

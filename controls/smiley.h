@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 
 enum class TMood : uint8_t { smHappy, smSad, smShades, smTongue, smIndifferent, smOoh };
@@ -21,7 +22,7 @@ public:
     explicit TSmiley(QWidget *parent = nullptr);
 
     TMood mood() const { return FMood; }
-    // Always reloads the picture, also for the current mood.
+    // Always sets the picture anew and repaints, also for the current mood.
     void setMood(TMood mood);
 
     // The picture shown; null when the mood's picture cannot be found.
@@ -45,6 +46,10 @@ private:
     void SetBitmap();
 
     QPixmap Face;
+    // The pictures of the six moods, each read on its first use: the main
+    // window changes the mood every three seconds, for the whole run.
+    std::array<QPixmap, 6> faces;
+    std::array<bool, 6> facesRead{};
     TMood FMood = TMood::smHappy;
     TMood OldMood = TMood::smHappy;
     bool leftPressed = false;

@@ -3,6 +3,7 @@
 #include "gradientfill.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -16,7 +17,8 @@ TSplash::TSplash(QWidget *parent, std::chrono::milliseconds timeout)
     setFixedSize(ClientSize);
 
     Image1 = new QLabel(this);
-    Image1->setPixmap(QPixmap(QString::fromLatin1(LogoResource)));
+    // Not through QPixmap's cache, where it would stay for the whole run.
+    Image1->setPixmap(QPixmap::fromImage(QImage(QString::fromLatin1(LogoResource))));
     Image1->setGeometry(QRect(LogoPosition, LogoSize));
     Image1->installEventFilter(this);
 

@@ -1,8 +1,14 @@
 #include "processspawner.h"
 
+#include "platform/paths.h"
+#include "platform/sessionstandby.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <spawn.h>
 #include <vector>
 
@@ -45,7 +51,46 @@ struct SpawnSetup
     SpawnSetup &operator=(const SpawnSetup &) = delete;
 };
 
+struct Standby
+{
+    bool resolved = false;
+    std::unique_ptr<SessionStandby> standby;
+};
+
+Standby &standbyState()
+{
+    static Standby state;
+    return state;
+}
+
+SessionStandby *standby()
+{
+    Standby &state = standbyState();
+    if (!state.resolved) {
+        state.resolved = true;
+        const QString beside = executableDir() + QLatin1String(ProcessSpawner::StandbyHelperName);
+        if (QFileInfo(beside).isExecutable())
+            state.standby = std::make_unique<SessionStandby>(beside);
+    }
+    return state.standby.get();
+}
+
 } // namespace
+
+void ProcessSpawner::setStandbyHelper(const QString &program)
+{
+    Standby &state = standbyState();
+    state.resolved = true;
+    state.standby = program.isEmpty() ? nullptr : std::make_unique<SessionStandby>(program);
+    if (state.standby)
+        state.standby->prepare();
+}
+
+pid_t ProcessSpawner::standbyPid()
+{
+    const SessionStandby *waiting = standby();
+    return waiting ? waiting->helperPid() : -1;
+}
 
 ProcessSpawner::Result ProcessSpawner::spawn(const QString &program, const QString &argv0,
                                              const QStringList &arguments, const QString &workDir)
@@ -61,13 +106,25 @@ ProcessSpawner::Result ProcessSpawner::spawn(const QString &program, const QStri
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    const QByteArray path = QFile::encodeName(program);
+    const QByteArray dir = QFile::encodeName(workDir);
+    SessionStandby *waiting = standby();
+    // Whichever way this one starts, the next finds a helper waiting.
+    const auto prepareNext = qScopeGuard([waiting] {
+        if (waiting)
+            waiting->prepare();
+    });
+    if (waiting) {
+        if (const std::optional<Result> started = waiting->start(path, storage, dir))
+            return *started;
+    }
+
     Result result;
-    SpawnSetup setup(QFile::encodeName(workDir));
+    SpawnSetup setup(dir);
     if (setup.error) {
         result.error = setup.error;
         return result;
     }
-    const QByteArray path = QFile::encodeName(program);
     pid_t pid = -1;
     // glibc reports exec and chdir failures of the child here, as errno values.
     const int error = posix_spawn(&pid, path.constData(), &setup.actions, &setup.attr, argv.data(),

@@ -4,7 +4,20 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-TEST(LEDClockPhase, TicksLandJustAfterEachHalfSecond)
+namespace {
+
+// Sets the clock for each test and always gives the system clock back, also
+// when an assertion ends the test early.
+class LEDClockPhase : public ::testing::Test
+{
+protected:
+    void TearDown() override { platform::Clock::useSystem(); }
+    static void setTime(QTime time) { platform::Clock::setFixed(QDateTime(QDate(2026, 12, 21), time)); }
+};
+
+} // namespace
+
+TEST_F(LEDClockPhase, TicksLandJustAfterEachHalfSecond)
 {
     struct Case { int msecOfDay, expected; };
     const Case cases[] = {
@@ -19,9 +32,9 @@ TEST(LEDClockPhase, TicksLandJustAfterEachHalfSecond)
         EXPECT_EQ(TLEDClock::phaseDelay(c.msecOfDay, 500), c.expected) << c.msecOfDay;
 }
 
-TEST(LEDClockPhase, ATickReArmsTheTimerOntoThePhase)
+TEST_F(LEDClockPhase, ATickReArmsTheTimerOntoThePhase)
 {
-    platform::Clock::setFixed(QDateTime(QDate(2026, 12, 21), QTime(10, 0, 0, 120)));
+    setTime(QTime(10, 0, 0, 120));
     TLEDClock clock;
     clock.setInterval(500);
     auto *timer = clock.findChild<QTimer *>();
@@ -29,9 +42,12 @@ TEST(LEDClockPhase, ATickReArmsTheTimerOntoThePhase)
     clock.TimerExpired();
     EXPECT_TRUE(timer->isActive());
     EXPECT_TRUE(timer->isSingleShot());
-    EXPECT_EQ(timer->remainingTime() <= 383 && timer->remainingTime() >= 370, true) << timer->remainingTime();
+    // Armed for 3 ms past 10:00:00.500 as the set clock reads it; what is left
+    // of that depends on real time gone by, so only its bounds are checked.
+    EXPECT_EQ(timer->interval(), 383);
+    EXPECT_LE(timer->remainingTime(), 383);
+    EXPECT_GE(timer->remainingTime(), 0);
     clock.setPhaseLocked(false);
     EXPECT_FALSE(timer->isSingleShot());
     EXPECT_EQ(timer->interval(), 500);
-    platform::Clock::useSystem();
 }

@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimerEvent>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -40,7 +43,7 @@ protected:
     // Columns of the last frame holding the given colour in rows top..bottom.
     std::pair<int, int> columnsOf(QColor colour, int top = 0, int bottom = 52) const
     {
-        const QImage img = strip->frame().toImage();
+        const QImage img = strip->frame();
         int first = -1, last = -1;
         for (int x = 0; x < img.width(); ++x)
             for (int y = top; y <= bottom && y < img.height(); ++y)
@@ -271,7 +274,7 @@ TEST_F(StripTest, NoPolygonsMeansOnlyTextOnTheBackground)
     strip->setCredits(lines(3));
     strip->SetRunning(true);
     ticks(20);
-    const QImage img = strip->frame().toImage();
+    const QImage img = strip->frame();
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             const QColor c = img.pixelColor(x, y);
@@ -320,4 +323,72 @@ TEST_F(StripTest, RepaintShowsOnlyTheBackground)
     ticks(1);
     EXPECT_TRUE(frameHolds(QColor(128, 0, 128)));
     EXPECT_TRUE(frameHolds(Qt::white));
+}
+
+TEST_F(StripTest, FramesHoldTheOutlinesQtDrawsForTheCorners)
+{
+    // Polygons only, over enough ticks that corners meet every edge; each
+    // frame against the outlines drawn by Qt's plain pen with no clip.
+    strip->setNumberPolygons(5);
+    strip->SetRunning(true);
+    for (int tick = 0; tick < 300; ++tick) {
+        strip->WMTimer();
+        QImage expected(strip->size(), QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        {
+            QPainter painter(&expected);
+            const QColor colours[] = {Qt::blue, QColor(0, 128, 0), Qt::red, Qt::yellow, QColor(128, 0, 128)};
+            for (int p = 0; p < 5; ++p) {
+                const tpoly &poly = strip->polygonAt(p);
+                const QPoint corners[4] = {{poly.xpos[0], poly.ypos[0]}, {poly.xpos[1], poly.ypos[1]},
+                                           {poly.xpos[2], poly.ypos[2]}, {poly.xpos[3], poly.ypos[3]}};
+                painter.setPen(QPen(colours[p], 0));
+                painter.drawPolyline(corners, 4);
+                painter.drawLine(corners[3], corners[0]);
+            }
+        }
+        const QImage frame = strip->frame();
+        int differing = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                differing += frame.pixel(x, y) != expected.pixel(x, y);
+        ASSERT_EQ(differing, 0) << "tick " << tick;
+    }
+}
+
+TEST_F(StripTest, EachTickPutsItsWholeFrameOnTheScreen)
+{
+    strip->setNumberPolygons(3);
+    strip->setCredits(lines(4));
+    strip->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(strip.get()));
+    strip->SetRunning(true);
+    for (int tick = 0; tick < 40; ++tick) {
+        strip->WMTimer();
+        // What the window holds, without painting anew.
+        const QImage shown = strip->screen()->grabWindow(strip->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown, strip->frame()) << "tick " << tick;
+    }
+}
+
+TEST_F(StripTest, StandsStillWhileItsWindowIsOffTheScreen)
+{
+    strip->setCredits(lines(3));
+    strip->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(strip.get()));
+    strip->SetRunning(true);
+    ASSERT_TRUE(strip->animating());
+
+    strip->hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(strip->animating());
+    EXPECT_TRUE(strip->started());
+    strip->SetRunning(true); // no frames either while off the screen
+    EXPECT_FALSE(strip->animating());
+    const int top = strip->textTop();
+
+    strip->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(strip.get()));
+    EXPECT_TRUE(strip->animating());
+    EXPECT_EQ(strip->textTop(), top);
 }
