@@ -589,8 +589,8 @@ void TMainForm::SystemTimeTimer()
     // 1. Change of day: any other date than the listed one, forward or back.
     // While the configuration dialog edits the table the day is not listed
     // anew: that waits for the dialog's end, which lists today in any case.
-    if (m_events && !m_configuring && m_schedule.dayChanged(platform::Clock::now().date())) {
-        noteDayEnding(platform::Clock::now());
+    if (m_events && !m_configuring && m_schedule.dayChanged(m_lastTick.date())) {
+        noteDayEnding(m_lastTick);
         DisplayEvents(int16_t(today()));
         NextEventUpdate();
     }
@@ -617,7 +617,7 @@ void TMainForm::SystemTimeTimer()
             ProcessEvent(now);
     }
     if (!m_closing)
-        showMissed(platform::Clock::now());
+        showMissed(now);
 
     // 6. A new mood every sixth tick.
     Count = int16_t(Count + 1);
