@@ -16,6 +16,16 @@ extern char **environ;
 
 namespace platform {
 
+void setDefaultSignals(posix_spawnattr_t &attr)
+{
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+}
+
 namespace {
 
 // posix_spawn's attribute and file-action objects, released on every path.
@@ -29,12 +39,7 @@ struct SpawnSetup
     {
         posix_spawnattr_init(&attr);
         posix_spawn_file_actions_init(&actions);
-        sigset_t all;
-        sigset_t none;
-        sigfillset(&all);
-        sigemptyset(&none);
-        posix_spawnattr_setsigdefault(&attr, &all);
-        posix_spawnattr_setsigmask(&attr, &none);
+        setDefaultSignals(attr);
         error = posix_spawnattr_setflags(
             &attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         if (!error && !workDir.isEmpty())

@@ -2,9 +2,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <spawn.h>
 #include <sys/types.h>
 
 namespace platform {
+
+// A started program gets every signal at its default and none blocked,
+// whatever the launcher ignores (SIGPIPE) or blocks.
+void setDefaultSignals(posix_spawnattr_t &attr);
 
 // Starts a program directly (no shell) as the leader of a session of its own,
 // with default signal handling, an empty signal mask and only the standard

@@ -154,12 +154,7 @@ void SessionStandby::prepare()
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
+    setDefaultSignals(attr);
     // No POSIX_SPAWN_SETSID: the helper makes its session itself, so that
     // nothing here waits for that session's first turn.
     int error = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);

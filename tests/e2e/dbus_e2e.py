@@ -14,7 +14,7 @@ import sys
 import tempfile
 import time
 
-from e2e_common import load_writer, runtime_dir, start_private_bus
+from e2e_common import load_writer, runtime_dir, start_private_bus, stop
 
 PYTHON = "/usr/bin/python3"  # the system's, which has dbusmock
 
@@ -94,13 +94,7 @@ def main():
                 print("FAIL: no notification with the message:", notes)
                 return 1
         finally:
-            for p in reversed(processes):
-                if p.poll() is None:
-                    p.terminate()
-                    try:
-                        p.wait(timeout=5)
-                    except subprocess.TimeoutExpired:
-                        p.kill()
+            stop(processes)
     print("1 passed, 0 failed")
     return 0
 
