@@ -305,12 +305,15 @@ TSchedule::ResumePlan TSchedule::planResume(const QDateTime &now, const QDateTim
         const std::optional<QDateTime> &m = moments[size_t(r - 1)];
         if (!m)
             continue;
-        if (*m > wall) {
+        const bool ran = rowRanFor(r, *m) || (ranBefore && ranBefore(r));
+        // Still ahead, and not run for that moment already (the clock set
+        // back over it).
+        if (*m > wall && !ran) {
             ahead = r;
             plan.dueWall = *m;
             break;
         }
-        if (*m <= from || rowRanFor(r, *m) || (ranBefore && ranBefore(r)))
+        if (*m > wall || *m <= from || ran)
             continue;
         if (m_table->at(positionOfRow(r))->Force == 1)
             plan.catchUp.push_back(r);

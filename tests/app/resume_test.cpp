@@ -196,3 +196,14 @@ TEST_F(Resume, TheClockJumpingOverRowsGoesOnFromWhereItStands)
         EXPECT_EQ(names, resume ? (QStringList{"forced gap", "after"}) : QStringList{}) << resume;
     }
 }
+
+TEST_F(Resume, TheClockSetBackOverARowThatRanDoesNotStopAtIt)
+{
+    setUp({ev("ran", "02:30:00"), ev("after", "03:10:00")}, true);
+    start(at(2, 29, 0));
+    tickThrough(at(2, 29, 0, 500), at(2, 31, 0));
+    ASSERT_EQ(launched(), QStringList{"ran"});
+    // Back an hour, as at the end of summer time.
+    tickThrough(at(1, 31, 0), at(3, 10, 1));
+    EXPECT_EQ(launched(), (QStringList{"ran", "after"}));
+}
