@@ -2,6 +2,7 @@
 
 #include "app/errorreport.h"
 #include "app/mainform.h"
+#include "controls/eventgrid.h"
 #include "config/confform.h"
 #include "platform/clock.h"
 #include "controladaptor.h"
@@ -74,7 +75,7 @@ ControlRows rowsOf(const TMainForm &form)
     ControlRows rows;
     for (int r = 1; r <= schedule.todaysNum(); ++r) {
         const TEvent &e = *form.eventArray()->at(schedule.positionOfRow(r));
-        rows.append({TEventHistory::dueTextOf(e), daysOf(e), e.Desc.toQString(), r == schedule.row()});
+        rows.append({eventTimeText(e), daysOf(e), e.Desc.toQString(), r == schedule.row()});
     }
     return rows;
 }

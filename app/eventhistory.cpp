@@ -1,5 +1,6 @@
 #include "eventhistory.h"
 
+#include "controls/eventgrid.h"
 #include "platform/closeoutcome.h"
 #include "platform/programend.h"
 #include "store/ioerror.h"
@@ -77,11 +78,6 @@ void TEventHistory::setFailureReport(std::function<void(const QString &)> report
     m_log.setFailureReport(std::move(report));
 }
 
-QString TEventHistory::dueTextOf(const TEvent &event)
-{
-    return (event.TimeType == TIME_WAITFOR ? QStringLiteral("+") : QStringLiteral("@")) + event.Time.toQString();
-}
-
 void TEventHistory::write(const QDateTime &when, const QString &dueText, const QString &description,
                           const QString &outcome)
 {
@@ -90,7 +86,7 @@ void TEventHistory::write(const QDateTime &when, const QString &dueText, const Q
 
 void TEventHistory::write(const QDateTime &when, const TEvent &event, const QString &outcome)
 {
-    write(when, dueTextOf(event), event.Desc.toQString(), outcome);
+    write(when, eventTimeText(event), event.Desc.toQString(), outcome);
 }
 
 void TEventHistory::started(const QDateTime &when, const TEvent &event, qint64 processId)

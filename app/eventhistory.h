@@ -27,9 +27,6 @@ public:
     // Told once when the history cannot be written; the schedule goes on.
     void setFailureReport(std::function<void(const QString &message)> report);
 
-    // The event's time as the grid lists it: "@08:00:00", "+00:30:00".
-    static QString dueTextOf(const TEvent &event);
-
     void started(const QDateTime &when, const TEvent &event, qint64 processId);
     void couldNotStart(const QDateTime &when, const TEvent &event, const QString &reason);
     void ended(const QDateTime &when, const QString &dueText, const QString &description,

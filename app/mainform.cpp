@@ -51,8 +51,6 @@ const QString &WaitingCaption = control::WeekdayWaiting;
 const QString &MissedCaption = control::WeekdayMissed;
 // The newest lines of the history the configuration dialog shows.
 constexpr int HistoryLinesShown = 500;
-// Texts of the weekday columns: a day not set, a day set.
-const QString Disp[2] = {QString(), QStringLiteral("*")};
 
 QFont pixelFont(const QString &family, int pixels, bool bold)
 {
@@ -346,18 +344,9 @@ void TMainForm::DisplayEvents(int16_t DayNum)
     if (m_missedRow > 0 && m_missedRow < EventGrid->rowCount())
         EventGrid->setCellTextColor(0, m_missedRow, QColor());
     m_missedRow = 0;
-    EventGrid->setRowCount(rows + 1 < 2 ? 2 : rows + 1);
-    for (int c = 0; c < 9; ++c)
-        EventGrid->setCells(c, 1, QString());
-    for (int r = 1; r <= rows; ++r) {
-        const TEvent &e = *m_events->at(m_schedule.positionOfRow(r));
-        const QString timeText = (e.TimeType == TIME_WAITFOR ? QStringLiteral("+") : QStringLiteral("@"))
-                                 + e.Time.toQString();
-        EventGrid->setCells(0, r, timeText);
-        for (int d = 1; d <= 7; ++d)
-            EventGrid->setCells(d, r, Disp[e.runsOn(d) ? 1 : 0]);
-        EventGrid->setCells(8, r, e.Desc.toQString());
-    }
+    setEventRowCount(*EventGrid, rows);
+    for (int r = 1; r <= rows; ++r)
+        showEventInRow(*EventGrid, r, *m_events->at(m_schedule.positionOfRow(r)));
     if (!complete && !m_reportedOverflow) {
         m_reportedOverflow = true;
         showNotice(QStringLiteral("%1 has more than %2 events; only the first %2 are listed and run.")
@@ -559,7 +548,7 @@ bool TMainForm::goOnFromClock(const QDateTime &since, TSchedule::MissReason pass
     const auto ranBefore = m_history->ranOn(now.date());
     const auto ranInAnEarlierRun = [this, &ranBefore](int row) {
         const TEvent &e = *m_events->at(m_schedule.positionOfRow(row));
-        return ranBefore.count({TEventHistory::dueTextOf(e), THistoryLog::asField(e.Desc.toQString())}) > 0;
+        return ranBefore.count({eventTimeText(e), THistoryLog::asField(e.Desc.toQString())}) > 0;
     };
     const TSchedule::ResumePlan plan
         = m_schedule.planResume(now, since.isValid() ? moments::wallClock(since) : QDateTime(), ranInAnEarlierRun);
@@ -662,7 +651,7 @@ void TMainForm::carryOut(const TEvent &E, const QDateTime &now)
         break;
     case CMD_REBOOT:
         m_history->restartAsked(now, E);
-        m_restartAskedBy = {TEventHistory::dueTextOf(E), E.Desc.toQString(), false};
+        m_restartAskedBy = {eventTimeText(E), E.Desc.toQString(), false};
         platform::desktop().rebootSystem();
         break;
     case CMD_EXIT:
@@ -704,7 +693,7 @@ void TMainForm::launch(const TEvent &event, const QDateTime &now)
         return;
     }
     m_history->started(now, event, platform::desktop().processId(instance));
-    m_launched[instance] = {TEventHistory::dueTextOf(event), description, false};
+    m_launched[instance] = {eventTimeText(event), description, false};
 
     // "Wait until program has finished": only a started program is awaited.
     // The pointer moves on at once all the same; what waits is the count of

@@ -32,7 +32,6 @@ namespace {
 
 constexpr int PathLength = TextCapacity;
 
-const char *const Disp[2] = {"", "*"};
 
 const QString LimitMessage = QStringLiteral("This version of QmLaunch only allows %1 events.").arg(MAX_EVENTS);
 // The original filter "Quarn Program|QUARN.EXE" matched the name in any case.
@@ -232,17 +231,9 @@ void TConfForm::FormCreate()
 void TConfForm::DisplayEvents()
 {
     const int count = m_table.count();
-    EventGrid->setRowCount(count == 0 ? 2 : count + 1);
-    for (int c = 0; c < eventgrid::ColumnCount; ++c)
-        EventGrid->setCells(c, 1, QString());
-    for (int r = 1; r <= count; ++r) {
-        const TEvent &e = *m_table.at(r - 1);
-        const QChar kind = e.TimeType == TIME_WAITFOR ? QLatin1Char('+') : QLatin1Char('@');
-        EventGrid->setCells(eventgrid::TimeColumn, r, kind + e.Time.toQString());
-        for (int d = 1; d <= 7; ++d)
-            EventGrid->setCells(d, r, QString::fromLatin1(Disp[e.runsOn(d)]));
-        EventGrid->setCells(eventgrid::DescriptionColumn, r, e.Desc.toQString());
-    }
+    setEventRowCount(*EventGrid, count);
+    for (int r = 1; r <= count; ++r)
+        showEventInRow(*EventGrid, r, *m_table.at(r - 1));
 }
 
 void TConfForm::EventGridSelectCell(QObject *, int32_t, int32_t Row, bool &)

@@ -1,7 +1,9 @@
 #include "eventgrid.h"
 
 #include "stringgrid.h"
+#include "store/globals.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -18,6 +20,9 @@ constexpr std::array<Column, eventgrid::ColumnCount> Columns{{
     {"Description", 220},
 }};
 
+// Texts of the weekday columns: a day not set, a day set.
+const char *const Disp[2] = {"", "*"};
+
 } // namespace
 
 void setUpEventGrid(TStringGrid &grid)
@@ -28,4 +33,24 @@ void setUpEventGrid(TStringGrid &grid)
         grid.setColWidths(c, Columns[size_t(c)].width);
         grid.setCells(c, 0, QString::fromLatin1(Columns[size_t(c)].header));
     }
+}
+
+QString eventTimeText(const TEvent &event)
+{
+    return (event.TimeType == TIME_WAITFOR ? QStringLiteral("+") : QStringLiteral("@")) + event.Time.toQString();
+}
+
+void setEventRowCount(TStringGrid &grid, int count)
+{
+    grid.setRowCount(std::max(count, 1) + TStringGrid::FixedRows);
+    for (int c = 0; c < eventgrid::ColumnCount; ++c)
+        grid.setCells(c, 1, QString());
+}
+
+void showEventInRow(TStringGrid &grid, int row, const TEvent &event)
+{
+    grid.setCells(eventgrid::TimeColumn, row, eventTimeText(event));
+    for (int d = 1; d <= 7; ++d)
+        grid.setCells(d, row, QString::fromLatin1(Disp[event.runsOn(d) ? 1 : 0]));
+    grid.setCells(eventgrid::DescriptionColumn, row, event.Desc.toQString());
 }

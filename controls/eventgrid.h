@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+
 class TStringGrid;
+struct TEvent;
 
 // The layout the main window and the configuration dialog share for their
 // grids of events: the time, the seven weekdays Sunday first (column d for
@@ -15,3 +18,13 @@ constexpr int RowHeight = 17;
 // Gives the grid those columns, their widths (80, 15 for each day, 220), the
 // row height and the header row "Time", "S" ... "S", "Description".
 void setUpEventGrid(TStringGrid &grid);
+
+// The event's time as the grids list it: "@08:00:00" for a time of day,
+// "+00:30:00" for a wait.
+QString eventTimeText(const TEvent &event);
+
+// Rows for count events under the header, at least one, the first emptied.
+void setEventRowCount(TStringGrid &grid, int count);
+// Row r (from 1) shows the event: its time, "*" under each of its weekdays,
+// its description.
+void showEventInRow(TStringGrid &grid, int row, const TEvent &event);
