@@ -341,9 +341,7 @@ void TMainForm::DisplayEvents(int16_t DayNum)
 {
     const bool complete = m_schedule.listDay(DayNum, platform::Clock::now().date());
     const int16_t rows = m_schedule.todaysNum();
-    if (m_missedRow > 0 && m_missedRow < EventGrid->rowCount())
-        EventGrid->setCellTextColor(0, m_missedRow, QColor());
-    m_missedRow = 0;
+    markMissedRow(0);
     setEventRowCount(*EventGrid, rows);
     for (int r = 1; r <= rows; ++r)
         showEventInRow(*EventGrid, r, *m_events->at(m_schedule.positionOfRow(r)));
@@ -502,20 +500,31 @@ void TMainForm::NextEventUpdate()
 // not be caught up, the day panel says so and its row's time is red.
 void TMainForm::showMissed(const QDateTime &now)
 {
-    const std::optional<TSchedule::MissReason> miss = m_schedule.missed(now);
-    const int row = miss ? m_schedule.row() : 0;
-    if (row != m_missedRow) {
-        if (m_missedRow > 0 && m_missedRow < EventGrid->rowCount())
-            EventGrid->setCellTextColor(0, m_missedRow, QColor());
-        if (row > 0)
-            EventGrid->setCellTextColor(0, row, Qt::red);
-        m_missedRow = row;
-    }
-    if (!miss)
+    const bool missed = writeDownMiss(now);
+    markMissedRow(missed ? m_schedule.row() : 0);
+    if (missed)
+        pnl_eventday->setCaption(MissedCaption);
+}
+
+// The row whose time is drawn red; 0 for none.
+void TMainForm::markMissedRow(int row)
+{
+    if (row == m_missedRow)
         return;
-    pnl_eventday->setCaption(MissedCaption);
-    if (m_schedule.firstReportOfMiss(now))
+    if (m_missedRow > 0 && m_missedRow < EventGrid->rowCount())
+        EventGrid->setCellTextColor(eventgrid::TimeColumn, m_missedRow, QColor());
+    if (row > 0)
+        EventGrid->setCellTextColor(eventgrid::TimeColumn, row, Qt::red);
+    m_missedRow = row;
+}
+
+// Whether the next event is missed; the history has it, once a day.
+bool TMainForm::writeDownMiss(const QDateTime &now)
+{
+    const std::optional<TSchedule::MissReason> miss = m_schedule.missed(now);
+    if (miss && m_schedule.firstReportOfMiss(now))
         m_history->notRun(now, *m_schedule.currentEvent(), *miss);
+    return miss.has_value();
 }
 
 // At a change of day the next event of the day ending did not run, unless it
@@ -523,13 +532,8 @@ void TMainForm::showMissed(const QDateTime &now)
 void TMainForm::noteDayEnding(const QDateTime &now)
 {
     const TEvent *e = m_schedule.currentEvent();
-    if (!e)
+    if (!e || writeDownMiss(now))
         return;
-    if (const auto miss = m_schedule.missed(now)) {
-        if (m_schedule.firstReportOfMiss(now))
-            m_history->notRun(now, *e, *miss);
-        return;
-    }
     const TSchedule::NextState state = m_schedule.next().state;
     if (state == TSchedule::NextState::WaitingForProgram
         || (state == TSchedule::NextState::At && m_schedule.dueAt(now) == TSchedule::Due::No
@@ -571,22 +575,21 @@ void TMainForm::SystemTimeTimer()
 {
     if (m_closing)
         return;
-    const QDateTime previousTick = m_lastTick;
-    m_lastTick = platform::Clock::now();
-    const bool clockJumped = m_schedule.noteTick(m_lastTick);
+    const QDateTime first = platform::Clock::now();
+    const std::optional<QDateTime> jumpedFrom = m_schedule.noteTick(first);
 
     // 1. Change of day: any other date than the listed one, forward or back.
     // While the configuration dialog edits the table the day is not listed
     // anew: that waits for the dialog's end, which lists today in any case.
-    if (m_events && !m_configuring && m_schedule.dayChanged(m_lastTick.date())) {
-        noteDayEnding(m_lastTick);
+    if (m_events && !m_configuring && m_schedule.dayChanged(first.date())) {
+        noteDayEnding(first);
         DisplayEvents(int16_t(today()));
         NextEventUpdate();
     }
     // A jump of the wall clock (set, resumed from sleep, the daylight-saving
     // gap): with "Go on from the clock", from where the clock now stands.
-    if (clockJumped && m_events && !m_configuring && m_schedule.mode() != MODE_HOLD
-        && goOnFromClock(previousTick, TSchedule::MissReason::BusyOrAsleep)) {
+    if (jumpedFrom && m_events && !m_configuring && m_schedule.mode() != MODE_HOLD
+        && goOnFromClock(*jumpedFrom, TSchedule::MissReason::BusyOrAsleep)) {
         if (m_closing)
             return;
         NextEventUpdate();

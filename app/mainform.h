@@ -107,6 +107,8 @@ private:
     void ProcessEvent(const QDateTime &now);
     void showCurrentRow();
     void showMissed(const QDateTime &now);
+    void markMissedRow(int row);
+    bool writeDownMiss(const QDateTime &now);
 
     void carryOut(const TEvent &event, const QDateTime &now);
     void launch(const TEvent &event, const QDateTime &now);
@@ -149,8 +151,6 @@ private:
     std::map<uint16_t, Launched> m_launched;
     // When the last run of the launcher last wrote its history.
     QDateTime m_previousRunEnd;
-    // The last tick's moment: a jump of the clock goes on from there.
-    QDateTime m_lastTick;
     // The restart event whose answer is awaited.
     Launched m_restartAskedBy;
 

@@ -30,19 +30,22 @@ void TSchedule::endConfiguration(const QDateTime &now)
     closeStretch(MissReason::DuringConfiguration, now);
 }
 
-bool TSchedule::noteTick(const QDateTime &now)
+std::optional<QDateTime> TSchedule::noteTick(const QDateTime &now)
 {
     // Ticks come every half second; several seconds without one means
     // seconds that no tick saw.
     constexpr int LongestGap = 2;
     const QDateTime wall = moments::wallClock(now);
-    const qint64 gap = m_lastTick.isValid() ? m_lastTick.secsTo(wall) : 0;
+    const QDateTime previous = m_lastTick;
+    const qint64 gap = previous.isValid() ? previous.secsTo(wall) : 0;
     if (gap > LongestGap)
-        m_stretches.push_back({m_lastTick, wall, MissReason::BusyOrAsleep});
+        m_stretches.push_back({previous, wall, MissReason::BusyOrAsleep});
     m_lastTick = wall;
     while (m_stretches.size() > 32)
         m_stretches.pop_front();
-    return gap > LongestGap || gap < 0;
+    if (gap > LongestGap || gap < 0)
+        return previous;
+    return std::nullopt;
 }
 
 void TSchedule::openStretch(MissReason reason, const QDateTime &now)

@@ -80,9 +80,9 @@ public:
     void beginConfiguration(const QDateTime &now);
     void endConfiguration(const QDateTime &now);
     // Every tick, first: a long gap since the last tick is remembered too.
-    // True when the wall clock jumped since the last tick (forward by more
-    // than a few seconds, or back).
-    bool noteTick(const QDateTime &now);
+    // When the wall clock jumped since the last tick (forward by more than a
+    // few seconds, or back): the last tick's moment (zone-free wall clock).
+    std::optional<QDateTime> noteTick(const QDateTime &now);
 
     // Lists the table's events of a weekday, in table order, for the given
     // date. A listing for another date than the last starts at row 1: a row
