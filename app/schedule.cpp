@@ -77,6 +77,7 @@ bool TSchedule::listDay(int16_t day, const QDate &date)
         m_gridOrder.push_back(p);
     }
     m_todaysNum = int16_t(m_gridOrder.size());
+    ++m_listing;
     m_anchor = {};
     if (date != m_dateShown || m_row > std::max<int>(m_todaysNum, 1))
         m_row = 1;
@@ -205,7 +206,7 @@ bool TSchedule::firstReportOfMiss(const QDateTime &now)
 {
     if (m_todaysNum <= 0)
         return false;
-    const RunIdentity id = identityOfRow(std::clamp<int>(m_row, 1, m_todaysNum));
+    const RunIdentity &id = identityOfRow(std::clamp<int>(m_row, 1, m_todaysNum));
     const QDate day = dueWallClock(now).date();
     for (const auto &[reported, on] : m_missesReported)
         if (reported == id && on == day)
@@ -226,8 +227,12 @@ bool TSchedule::programEnded(uint16_t instance)
     return m_awaited.erase(instance) > 0;
 }
 
-TSchedule::RunIdentity TSchedule::identityOfRow(int row) const
+const TSchedule::RunIdentity &TSchedule::identityOfRow(int row) const
 {
+    // The tick asks for the current row's again and again; working it out
+    // goes through every row above.
+    if (m_identityCache.valid && m_identityCache.row == row && m_identityCache.listing == m_listing)
+        return m_identityCache.id;
     const auto withoutDays = [this](int r) {
         TEvent record = *m_table->at(positionOfRow(r));
         record.Days.fill(0);
@@ -237,7 +242,8 @@ TSchedule::RunIdentity TSchedule::identityOfRow(int row) const
     for (int r = 1; r < row; ++r)
         if (withoutDays(r) == id.record)
             ++id.occurrence;
-    return id;
+    m_identityCache = {true, row, m_listing, std::move(id)};
+    return m_identityCache.id;
 }
 
 QDateTime TSchedule::dueWallClock(const QDateTime &now) const
@@ -252,7 +258,7 @@ bool TSchedule::alreadyRunFor(const QDateTime &dueWall) const
 
 bool TSchedule::rowRanFor(int row, const QDateTime &dueWall) const
 {
-    const RunIdentity id = identityOfRow(row);
+    const RunIdentity &id = identityOfRow(row);
     for (const auto &[ran, when] : m_ranFor)
         if (ran == id)
             return when >= dueWall;
@@ -265,7 +271,7 @@ void TSchedule::recordRunOfRow(int row, const QDateTime &dueWall)
     // at most once a day. Dropping those keeps the record to the events of
     // the week, whatever the weeks bring.
     std::erase_if(m_ranFor, [&dueWall](const auto &entry) { return entry.second.daysTo(dueWall) > 8; });
-    const RunIdentity id = identityOfRow(row);
+    const RunIdentity &id = identityOfRow(row);
     for (auto &[ran, when] : m_ranFor) {
         if (ran == id) {
             when = dueWall;

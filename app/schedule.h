@@ -66,7 +66,11 @@ public:
     };
 
     // The event table the rows point into; it belongs to the main window.
-    void setTable(const TEventArray *table) { m_table = table; }
+    void setTable(const TEventArray *table)
+    {
+        m_table = table;
+        ++m_listing;
+    }
 
     // Start-up at this moment: the catch-up of forced events counts from it.
     void start(const QDateTime &now);
@@ -92,7 +96,11 @@ public:
     // MAX_EVENTS are listed).
     bool listDay(int16_t day, const QDate &date);
     // No rows until the next listing: the table is being replaced or edited.
-    void unlist() { m_todaysNum = 0; }
+    void unlist()
+    {
+        m_todaysNum = 0;
+        ++m_listing; // the table may change until the next listing
+    }
     // True when the clock's date is no longer the listed one, in either
     // direction; false before anything was listed.
     bool dayChanged(const QDate &today) const;
@@ -173,7 +181,7 @@ private:
         MissReason reason;
     };
 
-    RunIdentity identityOfRow(int row) const;
+    const RunIdentity &identityOfRow(int row) const;
     bool rowRanFor(int row, const QDateTime &dueWall) const;
     bool passedInAnEarlierRound(const QDateTime &dueWall) const;
     void openStretch(MissReason reason, const QDateTime &now);
@@ -209,6 +217,18 @@ private:
     std::vector<std::pair<RunIdentity, QDateTime>> m_ranFor;
 
     std::set<uint16_t> m_awaited;
+
+    // Counts the listings, so what was worked out for one is not taken for
+    // another; the last row identity worked out.
+    quint64 m_listing = 0;
+    struct IdentityCache
+    {
+        bool valid = false;
+        int row = 0;
+        quint64 listing = 0;
+        RunIdentity id;
+    };
+    mutable IdentityCache m_identityCache;
 
     // The recent stretches in which events could not run, newest last, and
     // the misses written down, each once.
