@@ -49,8 +49,8 @@ class Driver
 public:
     explicit Driver(const std::vector<RecordSpec> &events)
     {
-        for (const RecordSpec &spec : events) {
-            const QByteArray image = fixtures::record(spec);
+        for (const RecordSpec &fields : events) {
+            const QByteArray image = fixtures::record(fields);
             auto e = std::make_unique<TEvent>();
             e->readFrom(std::span<const uint8_t, TEvent::RecordSize>(
                 reinterpret_cast<const uint8_t *>(image.constData()), TEvent::RecordSize));

@@ -111,7 +111,7 @@ int runIdle()
     return 0;
 }
 
-struct WindowSpec
+struct WindowTraits
 {
     bool deleteProtocol = true;
     bool toolWindow = false;
@@ -145,17 +145,17 @@ void makeToolOf(xcb_connection_t *c, xcb_window_t tool, xcb_window_t main)
                         &utility);
 }
 
-int runWindow(const WindowSpec &spec)
+int runWindow(const WindowTraits &traits)
 {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return 4;
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const std::string pid = std::to_string(getpid());
-    const xcb_window_t window = makeWindow(c, screen, 10, "qmltest " + pid, spec.deleteProtocol);
+    const xcb_window_t window = makeWindow(c, screen, 10, "qmltest " + pid, traits.deleteProtocol);
     xcb_map_window(c, window);
     xcb_window_t tool = XCB_WINDOW_NONE;
-    if (spec.toolWindow) {
+    if (traits.toolWindow) {
         tool = makeWindow(c, screen, 240, "qmltest tool " + pid, true);
         makeToolOf(c, tool, window);
         xcb_map_window(c, tool);
@@ -184,7 +184,7 @@ int runWindow(const WindowSpec &spec)
                 xcb_destroy_window(c, tool);
                 xcb_flush(c);
                 tool = XCB_WINDOW_NONE;
-            } else if (spec.refuseDelete) {
+            } else if (traits.refuseDelete) {
                 recordEvent("refused");
             } else {
                 recordEvent("deleted");
