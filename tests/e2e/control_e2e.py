@@ -12,17 +12,10 @@ import subprocess
 import sys
 import tempfile
 
-from e2e_common import (faked_clock, has_owner, launcher_bus_name, load_writer, next_weekday, runtime_dir,
-                        start_private_bus, stop, wait_until)
+from e2e_common import (check, faked_clock, has_owner, launcher_bus_name, load_writer, next_weekday, report,
+                        runtime_dir, start_private_bus, stop, wait_until)
 
 OPTIONS = ("--status", "--list", "--hold", "--run", "--skip")
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def run(exe, env, *args):
@@ -133,11 +126,7 @@ def main():
             check_no_launcher(exe, terminal, schedule)
         finally:
             stop(processes)
-    if failures:
-        print("%d failed" % len(failures))
-        return 1
-    print("1 passed, 0 failed")
-    return 0
+    return report()
 
 
 if __name__ == "__main__":

@@ -97,3 +97,22 @@ def stop(processes):
             except subprocess.TimeoutExpired:
                 p.kill()
                 p.wait()
+
+
+failures = []
+
+
+def check(condition, what):
+    """Notes a failed expectation and goes on."""
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def report():
+    """The script's exit status after its checks, with a summary line."""
+    if failures:
+        print("%d failed" % len(failures))
+        return 1
+    print("1 passed, 0 failed")
+    return 0

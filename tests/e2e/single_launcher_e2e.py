@@ -15,16 +15,10 @@ import subprocess
 import sys
 import tempfile
 
-from e2e_common import faked_clock, load_writer, next_weekday, runtime_dir, start_private_bus, stop, wait_until
+from e2e_common import (check, faked_clock, load_writer, next_weekday, report, runtime_dir, start_private_bus, stop,
+                        wait_until)
 
 TITLE = "Kestrion Media Quillmoor Launcher v0.96"
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def launcher_folder(tmp, name, qmlaunch, records):
@@ -150,11 +144,7 @@ def main():
                 os.kill(idle_pid, signal.SIGTERM)  # the program our launcher started
         finally:
             stop(processes)
-    if failures:
-        print("%d failed" % len(failures))
-        return 1
-    print("1 passed, 0 failed")
-    return 0
+    return report()
 
 
 if __name__ == "__main__":
