@@ -556,12 +556,11 @@ bool TMainForm::goOnFromClock(const QDateTime &since, TSchedule::MissReason pass
     };
     const TSchedule::ResumePlan plan
         = m_schedule.planResume(now, since.isValid() ? moments::wallClock(since) : QDateTime(), ranInAnEarlierRun);
-    const auto moments = m_schedule.rowMoments(now);
     for (const int row : plan.passed)
         m_history->notRun(now, *m_events->at(m_schedule.positionOfRow(row)), passedBecause);
     for (const int row : plan.catchUp) {
         m_schedule.pointAt(row);
-        m_schedule.recordRunOfRow(row, *moments[size_t(row - 1)]);
+        m_schedule.recordRunOfRow(row, *plan.moments[size_t(row - 1)]);
         carryOut(TEvent(*m_events->at(m_schedule.positionOfRow(row))), now);
         if (m_closing)
             return true;

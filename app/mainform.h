@@ -70,7 +70,6 @@ public:
     int16_t dayShown() const { return m_schedule.dayShown(); }
     const TEventArray *eventArray() const { return m_events.get(); }
     const THwndArray *hwndArray() const { return m_hwnds.get(); }
-    const TEventHistory &history() const { return *m_history; }
     bool waitingForProgram() const { return m_schedule.isWaiting(); }
 
     TLEDLabel *NextEventTime = nullptr;

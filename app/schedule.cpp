@@ -308,7 +308,8 @@ TSchedule::ResumePlan TSchedule::planResume(const QDateTime &now, const QDateTim
     ResumePlan plan;
     const QDateTime wall = moments::wallClock(now);
     const QDateTime from = std::max(since, QDateTime(wall.date(), QTime(0, 0), Qt::UTC));
-    const auto moments = rowMoments(now);
+    plan.moments = rowMoments(now);
+    const auto &moments = plan.moments;
     int ahead = 0;
     for (int r = 1; r <= int(moments.size()) && ahead == 0; ++r) {
         const std::optional<QDateTime> &m = moments[size_t(r - 1)];

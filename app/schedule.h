@@ -137,8 +137,6 @@ public:
     std::optional<MissReason> missed(const QDateTime &now) const;
     // True once for each event and due day: the moment to write the miss down.
     bool firstReportOfMiss(const QDateTime &now);
-    // The wall-clock second the next event was due for.
-    QDateTime dueWallClock(const QDateTime &now) const;
 
     // Going on from the clock instead of the pointer (after a restart, the
     // configuration dialog or a jump of the clock): what to catch up, what
@@ -150,6 +148,7 @@ public:
         int row = 1;               // the first row whose moment is still ahead
         QDateTime dueWall;         // that row's worked-out moment (zone-free wall clock)
         bool noneAhead = false;    // every row's moment has passed: row 1, its round done
+        std::vector<std::optional<QDateTime>> moments; // each row's, as rowMoments() gives them
     };
     // Each listed row's moment today, as a zone-free wall-clock value: a time
     // of day has its time; a wait has the row above's moment plus its wait,
@@ -172,7 +171,6 @@ public:
     // The program has ended or was closed; true when it was awaited.
     bool programEnded(uint16_t instance);
     bool isWaiting() const { return !m_awaited.empty(); }
-    bool awaits(uint16_t instance) const { return m_awaited.count(instance) > 0; }
 
 private:
     struct Stretch
@@ -184,6 +182,8 @@ private:
     const RunIdentity &identityOfRow(int row) const;
     bool rowRanFor(int row, const QDateTime &dueWall) const;
     bool passedInAnEarlierRound(const QDateTime &dueWall) const;
+    // The wall-clock second the next event was due for.
+    QDateTime dueWallClock(const QDateTime &now) const;
     void openStretch(MissReason reason, const QDateTime &now);
     void closeStretch(MissReason reason, const QDateTime &now);
     bool alreadyRunFor(const QDateTime &dueWall) const;
