@@ -2,7 +2,7 @@
 
 #include "app/errorreport.h"
 #include "app/mainform.h"
-#include "controls/eventgrid.h"
+#include "store/eventtext.h"
 #include "config/confform.h"
 #include "platform/clock.h"
 #include "controladaptor.h"
@@ -15,20 +15,10 @@
 
 namespace {
 
-const char DayLetters[] = "SMTWTFS";
-
 bool configurationOpen(const TMainForm &form)
 {
     const auto *dialog = form.findChild<TConfForm *>();
     return dialog && dialog->isVisible();
-}
-
-QString daysOf(const TEvent &event)
-{
-    QString days;
-    for (int d = 1; d <= 7; ++d)
-        days += event.runsOn(d) ? QLatin1Char(DayLetters[d - 1]) : QLatin1Char('.');
-    return days;
 }
 
 QString noEventReason(const TMainForm &form)
@@ -75,7 +65,7 @@ ControlRows rowsOf(const TMainForm &form)
     ControlRows rows;
     for (int r = 1; r <= schedule.todaysNum(); ++r) {
         const TEvent &e = *form.eventArray()->at(schedule.positionOfRow(r));
-        rows.append({eventTimeText(e), daysOf(e), e.Desc.toQString(), r == schedule.row()});
+        rows.append({eventTimeText(e), eventDaysText(e), e.Desc.toQString(), r == schedule.row()});
     }
     return rows;
 }

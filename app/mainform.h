@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/proghandle.h"
-#include "app/eventhistory.h"
-#include "app/schedule.h"
+#include "core/proghandle.h"
+#include "core/eventhistory.h"
+#include "core/schedule.h"
 #include "platform/closeoutcome.h"
 #include "platform/programend.h"
 #include "store/globals.h"

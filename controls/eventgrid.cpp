@@ -1,6 +1,7 @@
 #include "eventgrid.h"
 
 #include "stringgrid.h"
+#include "store/eventtext.h"
 #include "store/globals.h"
 
 #include <algorithm>
@@ -33,11 +34,6 @@ void setUpEventGrid(TStringGrid &grid)
         grid.setColWidths(c, Columns[size_t(c)].width);
         grid.setCells(c, 0, QString::fromLatin1(Columns[size_t(c)].header));
     }
-}
-
-QString eventTimeText(const TEvent &event)
-{
-    return (event.TimeType == TIME_WAITFOR ? QStringLiteral("+") : QStringLiteral("@")) + event.Time.toQString();
 }
 
 void setEventRowCount(TStringGrid &grid, int count)

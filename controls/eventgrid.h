@@ -19,10 +19,6 @@ constexpr int RowHeight = 17;
 // row height and the header row "Time", "S" ... "S", "Description".
 void setUpEventGrid(TStringGrid &grid);
 
-// The event's time as the grids list it: "@08:00:00" for a time of day,
-// "+00:30:00" for a wait.
-QString eventTimeText(const TEvent &event);
-
 // Rows for count events under the header, at least one, the first emptied.
 void setEventRowCount(TStringGrid &grid, int count);
 // Row r (from 1) shows the event: its time, "*" under each of its weekdays,

@@ -3,7 +3,7 @@
 // What the launcher writes to its history, each outcome in plain words, and
 // what it reads back: what ran on a day, when the launcher last wrote.
 
-#include "app/schedule.h"
+#include "core/schedule.h"
 #include "store/historylog.h"
 
 #include <QDateTime>

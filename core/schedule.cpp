@@ -1,6 +1,6 @@
 #include "schedule.h"
 
-#include "app/moments.h"
+#include "core/moments.h"
 #include "store/timetext.h"
 
 #include <algorithm>

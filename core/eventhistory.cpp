@@ -1,6 +1,6 @@
 #include "eventhistory.h"
 
-#include "controls/eventgrid.h"
+#include "store/eventtext.h"
 #include "platform/closeoutcome.h"
 #include "platform/programend.h"
 #include "store/ioerror.h"

@@ -1,4 +1,4 @@
-#include "app/moments.h"
+#include "core/moments.h"
 
 #include <gtest/gtest.h>
 

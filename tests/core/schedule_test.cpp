@@ -1,6 +1,6 @@
 // The schedule's rules without a window: a table of events, a start moment,
 // clock steps and operator actions, and what runs when.
-#include "app/schedule.h"
+#include "core/schedule.h"
 #include "support/fixtures.h"
 #include "support/qtprinters.h"
 
