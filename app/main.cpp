@@ -170,8 +170,9 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
     auto *form = new TMainForm(options);
     QObject::connect(form, &TMainForm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     form->show();
-    service.attach(form);
+    service.attach(form->launcher(), form);
     const int result = app.exec();
+    service.detach();
     delete form;
     return result;
 }

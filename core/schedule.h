@@ -107,8 +107,11 @@ public:
 
     int16_t todaysNum() const { return m_todaysNum; }
     int16_t dayShown() const { return m_dayShown; }
-    // The table position listed in row r (1 to todaysNum()).
+    // The table position listed in row r (1 to todaysNum()), and its event.
     int positionOfRow(int row) const { return m_gridOrder[size_t(row - 1)]; }
+    const TEvent *eventOfRow(int row) const { return m_table->at(positionOfRow(row)); }
+    // The events of the table, listed or not.
+    int tableSize() const { return m_table ? m_table->count() : 0; }
     // The pointer: the current row, from 1. It may name no listed row when
     // nothing is listed.
     int row() const { return m_row; }

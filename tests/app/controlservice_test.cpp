@@ -112,7 +112,7 @@ TEST_F(ControlTest, TheStatusIsTheNextEventTheWindowShowsOrWhyThereIsNone)
         start(c.events, c.now);
         if (c.then)
             c.then(*form);
-        const ControlStatus s = statusOf(*form);
+        const ControlStatus s = statusOf(*form->launcher(), Clock::now());
         EXPECT_EQ(s.mode, c.expected.mode);
         EXPECT_EQ(s.description, c.expected.description);
         EXPECT_EQ(s.time, c.expected.time);
@@ -128,10 +128,10 @@ TEST_F(ControlTest, TheRowsAreTodaysWithTheNextOneMarked)
     start(SundayTwo, Sunday7);
     form->cmd_skipClick();
     const ControlRows expected = {{"@08:00:00", "S......", "Backup", false}, {"@09:00:00", "S......", "Report", true}};
-    EXPECT_EQ(rowsOf(*form), expected);
+    EXPECT_EQ(rowsOf(*form->launcher()), expected);
     // Round to the first again.
     form->cmd_skipClick();
-    EXPECT_TRUE(rowsOf(*form).at(0).current);
+    EXPECT_TRUE(rowsOf(*form->launcher()).at(0).current);
 }
 
 TEST(ControlText, TheAnswersArePlainLines)
@@ -228,7 +228,7 @@ protected:
         ASSERT_EQ(service->registerOn(serviceBus), ControlService::Registration::Registered)
             << service->registrationError().toStdString();
         if (attach)
-            service->attach(form.get());
+            service->attach(form->launcher(), form.get());
     }
 
     // The client blocks on its call as on a terminal; the launcher's side
@@ -389,7 +389,7 @@ TEST_F(ControlBusTest, BeforeTheWindowIsThereCallsAreAnsweredAndAConfigurationIs
         dialog.reject();
     });
     form->Smiley1Click(); // the start-up configuration ("qmlaunch CONFIG")
-    service->attach(form.get());
+    service->attach(form->launcher(), form.get());
     QTest::qWait(50);
     EXPECT_EQ(dialogs, 1);
 
@@ -399,7 +399,7 @@ TEST_F(ControlBusTest, BeforeTheWindowIsThereCallsAreAnsweredAndAConfigurationIs
     ASSERT_EQ(service->registerOn(bus.connect(QStringLiteral("next launcher"))),
               ControlService::Registration::Registered);
     activate(QStringLiteral("config"));
-    service->attach(form.get());
+    service->attach(form->launcher(), form.get());
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs == 2; }, WaitMs));
     QTest::qWait(50);
     EXPECT_EQ(dialogs, 2);

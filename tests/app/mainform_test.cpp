@@ -575,10 +575,10 @@ TEST_F(MainFormTest, TicksDuringTheSplashTouchNoTable)
     MainFormOptions options = testFormOptions(dir);
     options.showSplash = true;
     bool ticked = false;
-    // While the splash is up the tables do not exist yet: tick, then click it away.
+    // While the splash is up nothing is listed yet: tick, then click it away.
     QTimer::singleShot(0, [&ticked] {
         ASSERT_NE(MainForm, nullptr);
-        EXPECT_EQ(MainForm->eventArray(), nullptr);
+        EXPECT_EQ(MainForm->todaysNum(), 0);
         for (int i = 0; i < 3; ++i)
             MainForm->SystemTimeTimer();
         ticked = true;

@@ -1,0 +1,144 @@
+#pragma once
+
+// The launcher beneath the window: it owns the schedule, the history writer
+// and the programs it launched, carries out events through the desktop, and
+// has one entry for the clock's tick. It has no widget: the main window shows
+// what it answers and says what changed by its signals; the control service
+// on the bus asks it the same.
+
+#include "core/eventhistory.h"
+#include "core/proghandle.h"
+#include "core/schedule.h"
+#include "platform/closeoutcome.h"
+#include "platform/programend.h"
+#include "store/globals.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+class TLauncher : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        QString historyPath;  // empty: the state directory's qmlaunch/history.log
+        QString noticeTitle;  // the summary of a notify event's notification
+    };
+
+    // The table belongs to the main window; the launcher reads it and never
+    // outlives it.
+    TLauncher(const TEventArray *table, const Options &options, QObject *parent = nullptr);
+    ~TLauncher() override;
+
+    // Start-up at this moment: the catch-up of forced events counts from it.
+    void start(const QDateTime &now);
+    // The window is shown: the schedule runs (holds when it has no events),
+    // going on from where the clock stands.
+    void beginRunning(const QDateTime &now);
+
+    // Every tick of the clock: a change of day, a jump of the clock, and what
+    // is due, in that order.
+    void tick(const QDateTime &now);
+
+    // Skip, Hold and Run; by the operator (buttons, the bus) they are written
+    // to the history first.
+    void skip(const QDateTime &now, bool byOperator = false);
+    void hold(const QDateTime &now, bool byOperator = false);
+    void run(const QDateTime &now, bool byOperator = false);
+
+    // The table is about to be replaced or edited: nothing reaches it until
+    // listToday().
+    void unlist();
+    // Lists today's events and shows the next one.
+    void listToday(const QDateTime &now);
+
+    // The configuration dialog edits the table: from begin (held) to end,
+    // which lists today and, when the dialog completed (accepted and saved,
+    // or cancelled) and HoldConfig does not hold it, runs again from the
+    // clock. shown: whether the window was shown, else it is a start-up
+    // configuration, which goes on from the last run.
+    void beginConfiguration(const QDateTime &now);
+    void endConfiguration(const QDateTime &now, bool shown, bool completed);
+    bool isConfiguring() const { return m_configuring; }
+
+    const TSchedule &schedule() const { return m_schedule; }
+    const THwndArray &launched() const { return m_hwnds; }
+    TEventHistory &history() { return *m_history; }
+    const TEventHistory &history() const { return *m_history; }
+    bool closing() const { return m_closing; }
+    // The row whose time is shown red, 0 for none.
+    int missedRow() const { return m_missedRow; }
+    // Whether the next event's second has passed unrun.
+    bool nextMissed(const QDateTime &now) const { return m_schedule.missed(now).has_value(); }
+
+signals:
+    // The listing of today's rows was made anew.
+    void listingChanged();
+    // The pointer moved to another row.
+    void currentRowChanged(int row);
+    // The next event as the display shows it.
+    void nextChanged(const TSchedule::Next &next);
+    // The next event's second passed unrun: its row, 0 when none is.
+    void missedRowChanged(int row);
+    void modeChanged(int16_t mode);
+    // A message for the operator that does not stop the schedule.
+    void notice(const QString &text);
+    // An exit event ran: the launcher ends.
+    void exitRequested();
+
+private:
+    void updateNext(const QDateTime &now);
+    void showMissed(const QDateTime &now);
+    void setMissedRow(int row);
+    bool writeDownMiss(const QDateTime &now);
+    void noteDayEnding(const QDateTime &now);
+    bool goOnFromClock(const QDateTime &since, TSchedule::MissReason passedBecause);
+    void processEvent(const QDateTime &now);
+    void moveOn(const QDateTime &now);
+    void setMode(int16_t mode, const QDateTime &now);
+
+    void carryOut(const TEvent &event, const QDateTime &now);
+    void launch(const TEvent &event, const QDateTime &now);
+    void closeLaunched(const TEvent &event, const QDateTime &now);
+    void dropEndedPrograms();
+    void programFinished(uint16_t instance, const platform::ProgramEnd &end);
+    void sessionEnded(uint16_t instance);
+    void closeEscalated(uint16_t instance, const platform::CloseOutcome &outcome);
+    void rebootAnswered(bool accepted, const QString &detail);
+    void reportDamagedTime(int position, const TEvent &event);
+    void reportingFailures(const std::function<void()> &body);
+
+    const TEventArray *m_table;
+    Options m_options;
+    TSchedule m_schedule;
+    std::unique_ptr<TEventHistory> m_history;
+
+    // The programs launched in this run that may still run, oldest first,
+    // and what the history says of each.
+    THwndArray m_hwnds;
+    struct Launched
+    {
+        QString dueText, description;
+        bool closedByUs = false;
+    };
+    std::map<uint16_t, Launched> m_launched;
+    // The restart event whose answer is awaited.
+    Launched m_restartAskedBy;
+    // When the last run of the launcher last wrote its history.
+    QDateTime m_previousRunEnd;
+
+    std::set<int> m_reportedDamaged;
+    bool m_closing = false;
+    bool m_configuring = false;
+    QDateTime m_configurationOpened;
+    bool m_reportedOverflow = false;
+    int m_missedRow = 0;
+};
