@@ -82,6 +82,8 @@ void TEventHistory::write(const QDateTime &when, const QString &dueText, const Q
                           const QString &outcome)
 {
     m_log.append(when, dueText, description, outcome);
+    if (m_observer)
+        m_observer(when, dueText, description, outcome);
 }
 
 void TEventHistory::write(const QDateTime &when, const TEvent &event, const QString &outcome)
@@ -158,6 +160,11 @@ void TEventHistory::notRun(const QDateTime &when, const TEvent &event, TSchedule
 void TEventHistory::notRunDayEnded(const QDateTime &when, const TEvent &event)
 {
     write(when, event, QStringLiteral("did not run: the day ended before it came due"));
+}
+
+void TEventHistory::skippedOnce(const QDateTime &when, const TEvent &event)
+{
+    write(when, event, QStringLiteral("did not run: skipped once by the operator"));
 }
 
 void TEventHistory::byOperator(const QDateTime &when, const TEvent *event, const QString &action)

@@ -26,6 +26,11 @@ public:
 
     // Told once when the history cannot be written; the schedule goes on.
     void setFailureReport(std::function<void(const QString &message)> report);
+    // Told of every outcome as it is written (or would have been, when the
+    // file cannot be written).
+    using Observer = std::function<void(const QDateTime &when, const QString &dueText, const QString &description,
+                                        const QString &outcome)>;
+    void setObserver(Observer observer) { m_observer = std::move(observer); }
 
     void started(const QDateTime &when, const TEvent &event, qint64 processId);
     void couldNotStart(const QDateTime &when, const TEvent &event, const QString &reason);
@@ -43,6 +48,8 @@ public:
     void exited(const QDateTime &when, const TEvent &event);
     void notRun(const QDateTime &when, const TEvent &event, TSchedule::MissReason reason);
     void notRunDayEnded(const QDateTime &when, const TEvent &event);
+    // Its run was passed over, as the operator asked.
+    void skippedOnce(const QDateTime &when, const TEvent &event);
     // Skip, Hold and Run; the event is the next one at that moment, if any.
     void byOperator(const QDateTime &when, const TEvent *event, const QString &action);
 
@@ -58,4 +65,5 @@ private:
     void write(const QDateTime &when, const TEvent &event, const QString &outcome);
 
     THistoryLog m_log;
+    Observer m_observer;
 };

@@ -16,6 +16,8 @@ TLauncher::TLauncher(const TEventArray *table, const Options &options, QObject *
     m_history = std::make_unique<TEventHistory>(m_options.historyPath.isEmpty() ? THistoryLog::defaultPath()
                                                                                 : m_options.historyPath);
     m_history->setFailureReport([this](const QString &message) { emit notice(message); });
+    m_history->setObserver([this](const QDateTime &when, const QString &dueText, const QString &description,
+                                  const QString &outcome) { emit outcomeWritten(when, dueText, description, outcome); });
 
     platform::Desktop *desktop = &platform::desktop();
     connect(desktop, &platform::Desktop::instanceFinished, this,
@@ -110,6 +112,31 @@ void TLauncher::run(const QDateTime &now, bool byOperator)
     if (byOperator)
         m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Run"));
     setMode(MODE_RUN, now);
+}
+
+bool TLauncher::runNow(int row, const QDateTime &now)
+{
+    if (row < 1 || row > m_schedule.todaysNum())
+        return false;
+    const TEvent event = *m_schedule.eventOfRow(row);
+    m_history->byOperator(now, &event, QStringLiteral("Run now"));
+    carryOut(event, now);
+    return true;
+}
+
+bool TLauncher::skipNext(int row, const QDateTime &now)
+{
+    if (row < 1 || row > m_schedule.todaysNum())
+        return false;
+    if (row == m_schedule.row()) {
+        m_history->byOperator(now, m_schedule.eventOfRow(row), QStringLiteral("Skip next"));
+        moveOn(now);
+        updateNext(now);
+        return true;
+    }
+    m_history->byOperator(now, m_schedule.eventOfRow(row), QStringLiteral("Skip next"));
+    m_skipOnce.push_back(m_schedule.identityOfRow(row));
+    return true;
 }
 
 void TLauncher::moveOn(const QDateTime &now)
@@ -271,7 +298,13 @@ void TLauncher::processEvent(const QDateTime &now)
 
     // Remember what ran, and when it was due, before anything can fail.
     m_schedule.recordRun(now);
-    carryOut(E, now);
+    const auto skipped = std::find(m_skipOnce.begin(), m_skipOnce.end(), m_schedule.identityOfRow(m_schedule.row()));
+    if (skipped != m_skipOnce.end()) {
+        m_skipOnce.erase(skipped);
+        m_history->skippedOnce(now, E);
+    } else {
+        carryOut(E, now);
+    }
     if (m_closing)
         return;
     moveOn(now);

@@ -54,6 +54,12 @@ public:
     void hold(const QDateTime &now, bool byOperator = false);
     void run(const QDateTime &now, bool byOperator = false);
 
+    // One event out of turn, by the operator: runNow() carries out the event
+    // of a row at once without moving the pointer; skipNext() passes over
+    // that row's next run only. False when no such row is listed today.
+    bool runNow(int row, const QDateTime &now);
+    bool skipNext(int row, const QDateTime &now);
+
     // The table is about to be replaced or edited: nothing reaches it until
     // listToday().
     void unlist();
@@ -93,6 +99,9 @@ signals:
     void notice(const QString &text);
     // An exit event ran: the launcher ends.
     void exitRequested();
+    // An outcome was written to the history.
+    void outcomeWritten(const QDateTime &when, const QString &dueText, const QString &description,
+                        const QString &outcome);
 
 private:
     void updateNext(const QDateTime &now);
@@ -136,6 +145,8 @@ private:
     QDateTime m_previousRunEnd;
 
     std::set<int> m_reportedDamaged;
+    // Rows whose next run the operator skipped, by their run identity.
+    std::vector<TSchedule::RunIdentity> m_skipOnce;
     bool m_closing = false;
     bool m_configuring = false;
     QDateTime m_configurationOpened;

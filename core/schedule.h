@@ -175,6 +175,9 @@ public:
     bool programEnded(uint16_t instance);
     bool isWaiting() const { return !m_awaited.empty(); }
 
+    // The run identity of a listed row (1 to todaysNum()).
+    const RunIdentity &identityOfRow(int row) const;
+
 private:
     struct Stretch
     {
@@ -182,7 +185,6 @@ private:
         MissReason reason;
     };
 
-    const RunIdentity &identityOfRow(int row) const;
     bool rowRanFor(int row, const QDateTime &dueWall) const;
     bool passedInAnEarlierRound(const QDateTime &dueWall) const;
     // The wall-clock second the next event was due for.
