@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -46,7 +47,9 @@ public:
     void notificationShown(const QDateTime &when, const TEvent &event);
     void maintenance(const QDateTime &when, const TEvent &event);
     void exited(const QDateTime &when, const TEvent &event);
-    void notRun(const QDateTime &when, const TEvent &event, TSchedule::MissReason reason);
+    // later: the row that came due while this one waited, and when.
+    void notRun(const QDateTime &when, const TEvent &event, TSchedule::MissReason reason,
+                const QString &later = QString(), const QDateTime &laterDue = QDateTime());
     void notRunDayEnded(const QDateTime &when, const TEvent &event);
     // Its run was passed over, as the operator asked.
     void skippedOnce(const QDateTime &when, const TEvent &event);
@@ -55,6 +58,9 @@ public:
 
     // The (due text, description) of each event that ran on a day.
     std::set<std::pair<QString, QString>> ranOn(const QDate &day) const;
+    // The same, or nothing when the history cannot be read.
+    std::optional<std::set<std::pair<QString, QString>>> ranOnIfReadable(const QDate &day) const;
+    QString path() const { return m_log.path(); }
     // When the newest line was written; invalid when there is none.
     QDateTime lastWritten() const;
     // The newest lines first.
