@@ -229,8 +229,13 @@ std::optional<QDateTime> TSchedule::dueOfRow(int row, const QDateTime &since) co
     const auto time = timetext::parse(e->Time.toQString());
     if (!time)
         return std::nullopt;
-    if (e->TimeType == TIME_WAITFOR)
-        return since.isValid() ? std::optional(since.addSecs(time->total())) : std::nullopt;
+    if (e->TimeType == TIME_WAITFOR) {
+        // Elapsed time: counted on the UTC line, as local arithmetic would
+        // step across a daylight-saving change by the wall clock.
+        if (!since.isValid())
+            return std::nullopt;
+        return since.toUTC().addSecs(time->total()).toLocalTime();
+    }
     // Any type but a wait is a time of day, due on the listed date.
     return timeOfDayOn(m_dateShown, time->total());
 }

@@ -9,9 +9,10 @@ QDateTime bootTime(const QString &statPath)
     QFile file(statPath);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    // /proc files report no size: read line by line.
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine(4096).trimmed();
+    // /proc files report no size, so atEnd() says nothing: read until a
+    // read comes back empty.
+    for (QByteArray line = file.readLine(4096); !line.isEmpty(); line = file.readLine(4096)) {
+        line = line.trimmed();
         if (!line.startsWith("btime "))
             continue;
         bool ok = false;
