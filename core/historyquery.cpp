@@ -34,13 +34,19 @@ bool THistoryQuery::matches(const Found &found) const
 
 std::vector<THistoryQuery::Found> THistoryQuery::run(const THistoryLog &log) const
 {
+    // In UTC, a comparison with a line's moment needs no look at the local
+    // time zone (one stat of /etc/localtime each).
+    THistoryQuery query = *this;
+    for (QDateTime *moment : {&query.since, &query.until})
+        if (moment->isValid())
+            *moment = moment->toUTC();
     std::vector<Found> found;
-    const QDateTime stopBefore = since.isValid() ? since.addDays(-1) : QDateTime();
+    const QDateTime stopBefore = query.since.isValid() ? query.since.addDays(-1) : QDateTime();
     log.visitNewestFirst([&](const QString &read) {
         Found f = Found::of(read);
         if (stopBefore.isValid() && f.line && f.line->when < stopBefore)
             return false;
-        if (matches(f))
+        if (query.matches(f))
             found.push_back(std::move(f));
         return count <= 0 || int(found.size()) < count;
     });
