@@ -152,9 +152,11 @@ QString THistoryLog::writeLine(const QByteArray &line, bool replacing, bool &wri
     qint64 before = file.size();
     const WrittenLine last = m_last;
     // Only the line this log wrote last, still untouched at the file's end.
-    replacing = replacing && last.start >= 0 && last.device == quint64(opened.st_dev)
-             && last.inode == quint64(opened.st_ino) && before == last.start + last.bytes.size()
-             && file.seek(last.start) && file.read(last.bytes.size()) == last.bytes;
+    if (replacing
+        && !(last.start >= 0 && last.device == quint64(opened.st_dev) && last.inode == quint64(opened.st_ino)
+             && before == last.start + last.bytes.size() && file.seek(last.start)
+             && file.read(last.bytes.size()) == last.bytes))
+        return {};
     QString notRotated;
     if (replacing) {
         before = last.start;

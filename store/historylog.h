@@ -44,8 +44,9 @@ public:
     bool append(const THistoryLine &line) noexcept;
     bool append(const QDateTime &when, const QString &dueText, const QString &description,
                 const QString &outcome) noexcept;
-    // Puts the line in place of the one this log appended last, when that is
-    // still the file's last line; else appends it.
+    // Puts the line in place of the one this log wrote last, when that is
+    // still the file's last line; false, and nothing written, when it is not
+    // or the line could not be written.
     bool replaceLast(const THistoryLine &line) noexcept;
 
     // The last count lines, oldest first, across the old files as well; a line

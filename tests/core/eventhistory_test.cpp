@@ -120,6 +120,9 @@ TEST_F(EventHistoryTest, TheSameOperatorActionAgainWithinASecondIsCountedOnItsLi
     history.byOperator(at(21, 8, 0, 3, 10), nullptr, QStringLiteral("Run")); // no next event
     history.ended(at(21, 8, 0, 3, 20), QStringLiteral("@08:00:00"), QStringLiteral("Backup"), platform::ProgramEnd{});
     history.byOperator(at(21, 8, 0, 3, 30), nullptr, QStringLiteral("Run"));
+    // Another schedule's launcher writes between two of them: the count starts again below.
+    TEventHistory(path).started(at(21, 8, 0, 3, 40), backup, 7);
+    history.byOperator(at(21, 8, 0, 3, 50), nullptr, QStringLiteral("Run"));
     const QString moment = QStringLiteral("2026-12-21T08:00:0%1+01:00\t");
     EXPECT_EQ(linesOf(path), QStringList({
                                  moment.arg(0) + "@08:00:00\tBackup\tHold by the operator, 12 times",
@@ -127,6 +130,8 @@ TEST_F(EventHistoryTest, TheSameOperatorActionAgainWithinASecondIsCountedOnItsLi
                                  moment.arg(3) + "@08:00:00\tBackup\tRun by the operator",
                                  moment.arg(3) + "\t\tRun by the operator",
                                  moment.arg(3) + "@08:00:00\tBackup\tprogram ended, status unknown after 0.0 s",
+                                 moment.arg(3) + "\t\tRun by the operator",
+                                 moment.arg(3) + "@08:00:00\tBackup\tstarted, process 7",
                                  moment.arg(3) + "\t\tRun by the operator",
                              }));
 }

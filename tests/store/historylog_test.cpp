@@ -165,17 +165,18 @@ TEST_F(HistoryLogTest, OnlyTheLineItWroteLastIsReplacedAndOnlyWhileItIsStillLast
     THistoryLine line;
     line.when = Moment;
     line.outcome = "Hold by the operator";
-    ASSERT_TRUE(log.replaceLast(line)) << "nothing written yet: appended";
+    EXPECT_FALSE(log.replaceLast(line)) << "nothing written yet";
+    EXPECT_EQ(contents(path), "");
+    ASSERT_TRUE(log.append(line));
     line.outcome = "Hold by the operator, 2 times";
     ASSERT_TRUE(log.replaceLast(line));
     EXPECT_EQ(contents(path), MomentText + "\t\t\tHold by the operator, 2 times\n");
-    // Another launcher of the user writes a line: the next one goes after it.
+    // Another launcher of the user writes a line: the one before is no longer last.
     THistoryLog other{path};
     ASSERT_TRUE(other.append(Moment, "", "", "started"));
     line.outcome = "Hold by the operator, 3 times";
-    ASSERT_TRUE(log.replaceLast(line));
-    EXPECT_EQ(contents(path), MomentText + "\t\t\tHold by the operator, 2 times\n" + MomentText + "\t\t\tstarted\n"
-                                  + MomentText + "\t\t\tHold by the operator, 3 times\n");
+    EXPECT_FALSE(log.replaceLast(line));
+    EXPECT_EQ(contents(path), MomentText + "\t\t\tHold by the operator, 2 times\n" + MomentText + "\t\t\tstarted\n");
 }
 
 TEST_F(HistoryLogTest, RotatesRatherThanGrowPastTheLimitKeepingFourOldFiles)
