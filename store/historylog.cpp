@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 const QString THistoryLog::FileName = QStringLiteral("history.log");
 
@@ -54,6 +56,21 @@ bool sameFile(int fd, const QString &path, struct stat &opened)
         && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// The lock on the history, waited for a little at most: a launcher stopped
+// while it held it must not stop the others' schedules. Where the file system
+// has no locks, or the wait is over, the line is written all the same.
+bool lockBriefly(int fd)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK)
+            return false;
+        ::usleep(1000);
+    }
+    return false;
+}
+
 // Opens the file to append and locks it against the other launchers writing
 // it. Once the lock is held the name may lead to a new file (another launcher
 // rotated it): then the new one is opened.
@@ -62,12 +79,14 @@ QString openLocked(QFile &file, const QString &path, struct stat &opened)
     for (int attempt = 0; attempt < 3; ++attempt) {
         file.close();
         file.setFileName(path);
-        if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+        // Reading is only for the check before a line is replaced.
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)
+            && !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             return file.errorString();
-        // Where the file system has no locks, the line is written all the same.
-        if (::flock(file.handle(), LOCK_EX) != 0 || sameFile(file.handle(), path, opened))
+        if (!lockBriefly(file.handle()) || sameFile(file.handle(), path, opened))
             break;
     }
+    ::fstat(file.handle(), &opened);
     return {};
 }
 

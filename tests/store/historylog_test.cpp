@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -347,4 +348,14 @@ TEST(HistoryLogPath, FollowsXdgStateHome)
         qputenv("XDG_STATE_HOME", saved);
     else
         qunsetenv("XDG_STATE_HOME");
+}
+
+TEST_F(HistoryLogTest, ALockHeldByAStoppedLauncherDelaysALineOnlyBriefly)
+{
+    ASSERT_TRUE(append());
+    QFile holder(path);
+    ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(holder.handle(), LOCK_EX), 0);
+    EXPECT_TRUE(append());
+    EXPECT_EQ(log.lastLines(5).size(), 2);
 }
