@@ -11,8 +11,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace platform {
 struct CloseOutcome;
