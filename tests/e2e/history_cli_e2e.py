@@ -142,6 +142,12 @@ def main():
         r = run(qmlaunch, state, "--help")
         check("--help tells of --history", r.returncode == 0 and "--history [N]" in r.stdout, r)
 
+        with open(os.path.join(folder, "history.log"), "ab") as f:
+            f.write(b"planted\x00line \x1b]0;title\x07\x1b[2J end\n")
+        r = run(qmlaunch, state, "--history", "1")
+        check("a NUL cuts nothing and control characters reach the terminal escaped",
+              r.returncode == 0 and r.stdout == "planted\\x00line \\x1b]0;title\\x07\\x1b[2J end\n", r)
+
         queries(qmlaunch, state, check)
         follow(qmlaunch, state, check)
 
