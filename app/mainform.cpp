@@ -19,6 +19,7 @@
 #include "controls/stringgrid.h"
 #include "platform/clock.h"
 #include "platform/colors.h"
+#include "platform/instancelock.h"
 #include "platform/paths.h"
 #include "platform/random.h"
 #include "store/configsave.h"
@@ -213,14 +214,15 @@ QString TMainForm::settingsPath() const
 void TMainForm::FormCreate()
 {
     m_events = std::make_unique<TEventArray>();
-    m_launcher = std::make_unique<TLauncher>(
-        m_events.get(), TLauncher::Options{m_options.historyPath, ApplicationTitle});
-    connectLauncher();
-    m_launcher->start(platform::Clock::now());
-
     ExePath = m_options.exePath.isEmpty() ? platform::executableDir() : m_options.exePath;
     if (!ExePath.endsWith(QLatin1Char('/')))
         ExePath += QLatin1Char('/');
+    m_launcher = std::make_unique<TLauncher>(
+        m_events.get(), TLauncher::Options{m_options.historyPath, ApplicationTitle,
+                                           platform::InstanceLock::keyFor(dataPath()),
+                                           QCoreApplication::applicationVersion()});
+    connectLauncher();
+    m_launcher->start(platform::Clock::now());
 
     if (m_options.showSplash) {
         TSplash splash(this);
@@ -287,6 +289,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
     if (event->isAccepted()) {
+        if (!m_closing && m_launcher) // by the close box, not an exit event
+            m_launcher->stopped(platform::Clock::now(), TEventHistory::Stop::CloseBox);
         m_closing = true;
         emit closed();
     }

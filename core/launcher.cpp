@@ -8,6 +8,8 @@
 #include "store/eventtext.h"
 #include "store/historylog.h"
 
+#include <QCoreApplication>
+
 TLauncher::TLauncher(const TEventArray *table, const Options &options, QObject *parent)
     : QObject(parent)
     , m_table(table)
@@ -17,6 +19,7 @@ TLauncher::TLauncher(const TEventArray *table, const Options &options, QObject *
     m_history = std::make_unique<TEventHistory>(m_options.historyPath.isEmpty() ? THistoryLog::defaultPath()
                                                                                 : m_options.historyPath);
     m_history->setFailureReport([this](const QString &message) { emit notice(message); });
+    m_history->setSchedule(m_options.scheduleKey);
     m_history->setObserver([this](const QDateTime &when, const QString &dueText, const QString &description,
                                   const QString &outcome) { emit outcomeWritten(when, dueText, description, outcome); });
 
@@ -53,6 +56,15 @@ void TLauncher::start(const QDateTime &now)
 {
     m_schedule.start(now);
     m_previousRunEnd = m_history->lastWritten();
+    m_history->launcherStarted(now, m_options.version, QCoreApplication::applicationPid());
+}
+
+void TLauncher::stopped(const QDateTime &now, TEventHistory::Stop how, int signal)
+{
+    if (m_stopWritten)
+        return;
+    m_stopWritten = true;
+    m_history->launcherStopped(now, how, signal);
 }
 
 void TLauncher::beginRunning(const QDateTime &now)
@@ -68,8 +80,8 @@ void TLauncher::beginRunning(const QDateTime &now)
 void TLauncher::goOnFromStart(const QDateTime &now)
 {
     m_fromStart = true;
-    m_ranBefore = m_history->ranOnIfReadable(now.date());
-    if (!m_ranBefore && !m_reportedUnreadableHistory) {
+    m_ranBefore = m_history->ranOn(now.date());
+    if (!m_ranBefore->readError.isEmpty() && !m_reportedUnreadableHistory) {
         m_reportedUnreadableHistory = true;
         emit notice(QStringLiteral("The history %1 cannot be read, so what ran before this start is not known: "
                                    "no event missed while the launcher was stopped is caught up.")
@@ -259,7 +271,7 @@ void TLauncher::writeMiss(const TEvent &event, const TSchedule::Miss &miss, cons
     QString later;
     if (miss.laterRow > 0)
         later = m_schedule.eventOfRow(miss.laterRow)->Desc.toQString();
-    m_history->notRun(now, event, miss.reason, later, miss.laterDue);
+    m_history->notRun(now, event, miss.reason, identityOfRow(miss.row), later, miss.laterDue);
 }
 
 // The current row passed before this start: an earlier run of the launcher
@@ -269,10 +281,11 @@ bool TLauncher::handledFromHistory(const TSchedule::Miss &miss, const QDateTime 
 {
     if (!m_fromStart || miss.reason != TSchedule::MissReason::BeforeStartUp)
         return false;
-    if (!m_ranBefore)
+    if (!m_ranBefore || !m_ranBefore->readError.isEmpty())
         return true; // what ran is not known: nothing is caught up, nothing blamed
     const TEvent event = *m_schedule.eventOfRow(miss.row);
-    if (m_ranBefore->count(historyKeyOf(event)) > 0)
+    if (m_ranBefore->contains(identityOfRow(miss.row), eventTimeText(event),
+                              THistoryLog::asField(event.Desc.toQString())))
         return true;
     const QDateTime due = m_schedule.dueOfCurrentRow().value_or(QDateTime());
     const bool caughtUp = ResumeByClock == 1 && event.Force == 1 && due.isValid()
@@ -281,13 +294,16 @@ bool TLauncher::handledFromHistory(const TSchedule::Miss &miss, const QDateTime 
     if (!caughtUp)
         return false;
     m_schedule.recordRun(now);
-    carryOut(event, now);
+    carryOut(event, now, miss.row);
     return true;
 }
 
-std::pair<QString, QString> TLauncher::historyKeyOf(const TEvent &event)
+// What the history knows a listed row by, the same as the schedule does.
+QString TLauncher::identityOfRow(int row) const
 {
-    return {eventTimeText(event), THistoryLog::asField(event.Desc.toQString())};
+    if (row < 1 || row > m_schedule.todaysNum())
+        return {};
+    return TEventHistory::identityText(m_schedule.identityOfRow(row));
 }
 
 bool TLauncher::bootedSince(const QDateTime &moment) const
@@ -372,7 +388,7 @@ void TLauncher::processEvent(const QDateTime &now)
     const auto skipped = std::find(m_skipOnce.begin(), m_skipOnce.end(), m_schedule.identityOfRow(row));
     if (skipped != m_skipOnce.end()) {
         m_skipOnce.erase(skipped);
-        m_history->skippedOnce(now, E);
+        m_history->skippedOnce(now, E, identityOfRow(row));
     } else {
         carryOut(E, now, row);
     }
@@ -385,27 +401,29 @@ void TLauncher::processEvent(const QDateTime &now)
 // What an event does, by its action.
 void TLauncher::carryOut(const TEvent &E, const QDateTime &now, int row)
 {
+    const QString id = identityOfRow(row);
     switch (E.Action) {
     case CMD_LAUNCH:
         launch(E, now, row);
         break;
     case CMD_CLOSE:
-        closeLaunched(E, now);
+        closeLaunched(E, now, id);
         break;
     case CMD_NOTIFY:
         platform::desktop().notify(m_options.noticeTitle, E.FileName.toQString());
-        m_history->notificationShown(now, E);
+        m_history->notificationShown(now, E, id);
         break;
     case CMD_MAINTENANCE:
-        m_history->maintenance(now, E);
+        m_history->maintenance(now, E, id);
         break;
     case CMD_REBOOT:
-        m_history->restartAsked(now, E);
-        m_restartAskedBy = {eventTimeText(E), E.Desc.toQString(), false};
+        m_history->restartAsked(now, E, id);
+        m_restartAskedBy = {eventTimeText(E), E.Desc.toQString(), false, id};
         platform::desktop().rebootSystem();
         break;
     case CMD_EXIT:
-        m_history->exited(now, E);
+        m_history->exited(now, E, id);
+        stopped(now, TEventHistory::Stop::ExitEvent);
         m_closing = true;
         emit exitRequested();
         break;
@@ -431,19 +449,20 @@ void TLauncher::launch(const TEvent &event, const QDateTime &now, int row)
     m_hwnds.append(std::move(entry));
 
     const QString description = event.Desc.toQString();
+    const QString id = identityOfRow(row);
     if (instance <= platform::kLastShellError) {
         // Nobody reads standard error of a launcher started from the menu:
         // the history and a notification say it too, one per event.
         const QString reason = platform::shellErrorText(instance);
         qWarning("QmLaunch: \"%s\" could not start \"%s\": %s", qPrintable(description),
                  qPrintable(event.FileName.toQString()), qPrintable(reason));
-        m_history->couldNotStart(now, event, reason);
+        m_history->couldNotStart(now, event, reason, id);
         platform::desktop().notify(QStringLiteral("\"%1\" could not start").arg(description),
                                    QStringLiteral("%1: %2").arg(event.FileName.toQString(), reason), description);
         return;
     }
-    m_history->started(now, event, platform::desktop().processId(instance));
-    m_launched[instance] = {eventTimeText(event), description, false};
+    m_history->started(now, event, platform::desktop().processId(instance), id);
+    m_launched[instance] = {eventTimeText(event), description, false, id};
 
     // "Wait until program has finished": only a started program is awaited.
     // The pointer moves on at once all the same; what waits is the count of
@@ -464,12 +483,12 @@ void TLauncher::dropEndedPrograms()
             m_hwnds.remove(m_hwnds.at(i));
 }
 
-void TLauncher::closeLaunched(const TEvent &event, const QDateTime &now)
+void TLauncher::closeLaunched(const TEvent &event, const QDateTime &now, const QString &identity)
 {
     dropEndedPrograms();
     TProgHandle *match = m_hwnds.findByDesc(event.FileName);
     if (!match) {
-        m_history->nothingToClose(now, event);
+        m_history->nothingToClose(now, event, identity);
         return;
     }
     const uint16_t instance = match->HWnd;
@@ -477,7 +496,7 @@ void TLauncher::closeLaunched(const TEvent &event, const QDateTime &now)
         it->second.closedByUs = true;
     // The whole program: every window of its session, SIGTERM after a grace.
     const platform::CloseOutcome outcome = platform::desktop().closeInstance(instance);
-    m_history->closed(now, event, outcome);
+    m_history->closed(now, event, outcome, identity);
     // Closing the awaited program ends the wait.
     if (m_schedule.programEnded(instance, now))
         updateNext(now);
@@ -492,7 +511,7 @@ void TLauncher::programFinished(uint16_t instance, const platform::ProgramEnd &e
     if (it == m_launched.end())
         return;
     const QDateTime now = platform::Clock::now();
-    m_history->ended(now, it->second.dueText, it->second.description, end);
+    m_history->ended(now, it->second.dueText, it->second.description, end, it->second.identity);
     // A program the schedule closed has not failed, whatever its status.
     if (end.failed() && !it->second.closedByUs && !m_closing)
         platform::desktop().notify(QStringLiteral("\"%1\" failed").arg(it->second.description),
@@ -514,11 +533,12 @@ void TLauncher::closeEscalated(uint16_t instance, const platform::CloseOutcome &
 {
     const auto it = m_launched.find(instance);
     if (it != m_launched.end())
-        m_history->closedLater(platform::Clock::now(), it->second.dueText, it->second.description, outcome);
+        m_history->closedLater(platform::Clock::now(), it->second.dueText, it->second.description, outcome,
+                               it->second.identity);
 }
 
 void TLauncher::rebootAnswered(bool accepted, const QString &detail)
 {
     m_history->restartAnswered(platform::Clock::now(), m_restartAskedBy.dueText, m_restartAskedBy.description,
-                               accepted ? detail : QStringLiteral("refused: ") + detail);
+                               accepted ? detail : QStringLiteral("refused: ") + detail, m_restartAskedBy.identity);
 }

@@ -34,6 +34,8 @@ public:
     {
         QString historyPath;  // empty: the state directory's qmlaunch/history.log
         QString noticeTitle;  // the summary of a notify event's notification
+        QString scheduleKey;  // names the schedule in the history's lines
+        QString version;      // of the program, for the history's start line
     };
 
     // The table belongs to the main window; the launcher reads it and never
@@ -46,6 +48,9 @@ public:
     // The window is shown: the schedule runs (holds when it has no events),
     // going on from where the clock stands.
     void beginRunning(const QDateTime &now);
+
+    // The launcher stops: the history says how, once.
+    void stopped(const QDateTime &now, TEventHistory::Stop how, int signal = 0);
 
     // Every tick of the clock: a change of day, a jump of the clock, and what
     // is due, in that order.
@@ -113,7 +118,7 @@ private:
     void writeMiss(const TEvent &event, const TSchedule::Miss &miss, const QDateTime &now);
     bool handledFromHistory(const TSchedule::Miss &miss, const QDateTime &now);
     bool bootedSince(const QDateTime &moment) const;
-    static std::pair<QString, QString> historyKeyOf(const TEvent &event);
+    QString identityOfRow(int row) const;
     void processEvent(const QDateTime &now);
     void moveOn(const QDateTime &now);
     void setMode(int16_t mode, const QDateTime &now);
@@ -121,7 +126,7 @@ private:
     // row: the listed row that runs, 0 when the event runs out of turn.
     void carryOut(const TEvent &event, const QDateTime &now, int row = 0);
     void launch(const TEvent &event, const QDateTime &now, int row);
-    void closeLaunched(const TEvent &event, const QDateTime &now);
+    void closeLaunched(const TEvent &event, const QDateTime &now, const QString &identity);
     void dropEndedPrograms();
     void programFinished(uint16_t instance, const platform::ProgramEnd &end);
     void sessionEnded(uint16_t instance);
@@ -142,6 +147,7 @@ private:
     {
         QString dueText, description;
         bool closedByUs = false;
+        QString identity;
     };
     std::map<uint16_t, Launched> m_launched;
     // The restart event whose answer is awaited.
@@ -153,7 +159,7 @@ private:
     // Going on from start-up: what the history says ran today (nothing
     // when it cannot be read).
     bool m_fromStart = false;
-    std::optional<std::set<std::pair<QString, QString>>> m_ranBefore;
+    std::optional<TEventHistory::Runs> m_ranBefore;
     bool m_reportedUnreadableHistory = false;
     // What was left of the day when the configuration dialog opened.
     std::vector<std::pair<TEvent, TSchedule::Miss>> m_dayLeftAtConfiguration;
@@ -164,6 +170,7 @@ private:
     // Rows whose next run the operator skipped, by their run identity.
     std::vector<TSchedule::RunIdentity> m_skipOnce;
     bool m_closing = false;
+    bool m_stopWritten = false;
     bool m_configuring = false;
     QDateTime m_configurationOpened;
     bool m_reportedOverflow = false;

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "support/fakedesktop.h"
 #include "support/fixtures.h"
+#include "support/historyfields.h"
 #include "support/qtprinters.h"
 #include "support/tempdir.h"
 
@@ -94,20 +95,10 @@ protected:
             names << l.file;
         return names;
     }
-    QStringList history() const
-    {
-        QFile f(dir.file("history.log"));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines;
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (!line.isEmpty())
-                lines << QString::fromUtf8(line).section(QLatin1Char('\t'), historyFrom);
-        return lines;
-    }
+    QStringList history() const { return historyFields(dir, historyFrom); }
 
     testsupport::TempDir dir;
-    int historyFrom = 2; // the fields after the time and the due text
+    int historyFrom = 2; // the fields after the moment and the due text
     testsupport::FakeDesktop *desktop = nullptr;
     TEventArray table;
     std::unique_ptr<TLauncher> launcher;
@@ -156,7 +147,7 @@ TEST_F(LauncherTest, AWaitIsElapsedTimeAcrossTheSpringForwardGap)
     // 20 s after 01:59:50 is 03:00:10 here; the time that does not exist
     // tonight came at 03:00:00, while the wait counted: caught up after it.
     EXPECT_EQ(launched(), (QStringList{"before", "twenty", "in the gap"}));
-    EXPECT_TRUE(history().at(1).startsWith("2027-03-28 03:00:10\t+00:00:20\ttwenty\tstarted"))
+    EXPECT_TRUE(history().at(1).startsWith("2027-03-28T03:00:10+02:00\t+00:00:20\ttwenty\tstarted"))
         << history().join("\n").toStdString();
     qputenv("TZ", oldTz);
     tzset();
