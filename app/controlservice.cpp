@@ -198,6 +198,14 @@ void ControlService::Skip()
         guarded([this] { m_form->operatorSkip(); });
 }
 
+void ControlService::Reload()
+{
+    // An open configuration would overwrite the new file on OK, or read it on
+    // Cancel into a dialog that no longer shows it: the import waits instead.
+    if (!refusedWhileDialogOpen())
+        guarded([this] { m_form->reloadSchedule(); });
+}
+
 void ControlService::Configure()
 {
     if (refusedWhileDialogOpen())

@@ -433,6 +433,19 @@ void TMainForm::Smiley1Click()
     }
 }
 
+void TMainForm::reloadSchedule()
+{
+    const QDateTime asked = platform::Clock::now();
+    m_schedule.setMode(MODE_HOLD, asked);
+    ReadDataFile(1);
+    DisplayEvents(int16_t(today()));
+    if (!HoldConfig && m_events->count() > 0) {
+        m_schedule.setMode(MODE_RUN, platform::Clock::now());
+        goOnFromClock(asked, TSchedule::MissReason::DuringConfiguration);
+        NextEventUpdate();
+    }
+}
+
 void TMainForm::ConfigClick()
 {
     m_configuring = true;

@@ -59,6 +59,9 @@ public:
     void operatorRun();
     void Smiley1Click();
     void ConfigClick();
+    // The data file was replaced from outside (an import): read it again and
+    // go on as after an accepted configuration.
+    void reloadSchedule();
     void EventGridSelectCell(int col, int row, bool &canSelect);
 
     // Read-only views for tests and the long-run simulation.

@@ -253,9 +253,8 @@ protected:
     }
     Answer activate(const QString &argument)
     {
-        return ask([argument](ControlClient &c, QTextStream &out, QTextStream &) {
-            c.activate(argument, out);
-            return 0;
+        return ask([argument](ControlClient &c, QTextStream &out, QTextStream &err) {
+            return c.activate(argument, out, err);
         });
     }
 
