@@ -187,6 +187,9 @@ int ScheduleTextCommand::edit()
     TEventArray table;
     if (!readSchedule(table))
         return exitcode::NoLauncher;
+    // Before the operator's work, not after it.
+    if (m_launcher.launcherUnreachable(m_err))
+        return exitcode::NoLauncher;
     const QByteArray original = ScheduleText::format(table);
     // Private to the user: the schedule may name private paths.
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/qmlaunch-XXXXXX.txt"));
@@ -220,8 +223,16 @@ int ScheduleTextCommand::edit()
             return exitcode::Done;
         }
         TEventArray edited;
-        if (checked(*text, file.fileName(), edited))
-            return replaceSchedule(edited);
+        if (checked(*text, file.fileName(), edited)) {
+            const int code = replaceSchedule(edited);
+            if (code == exitcode::Refused) {
+                // The operator's text is not lost to an open dialog.
+                file.setAutoRemove(false);
+                m_err << QStringLiteral("qmlaunch: your text stays in %1; qmlaunch --import %1 takes it later.\n")
+                             .arg(file.fileName());
+            }
+            return code;
+        }
         if (!askAgain()) {
             m_err << QStringLiteral("qmlaunch: the schedule is unchanged.\n");
             return exitcode::BadUsage;

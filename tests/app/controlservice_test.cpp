@@ -457,6 +457,20 @@ TEST_F(ControlBusTest, AnImportIsTakenAtOnceOrRefusedWhileTheConfigurationIsOpen
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), before) << "a refused import leaves the file as it was";
         file.close();
+        // An edit refused alike keeps the operator's text for later.
+        qputenv("VISUAL", "sed -i s/Backup/Backed/");
+        const Answer edited = ask([&](ControlClient &c, QTextStream &out, QTextStream &err) {
+            QString none;
+            QTextStream in(&none);
+            return ScheduleTextCommand(dataPath, c, in, out, err).edit();
+        });
+        qunsetenv("VISUAL");
+        EXPECT_EQ(edited.code, 3) << edited.err.toStdString();
+        const QString kept = edited.err.section(QStringLiteral("your text stays in "), 1).section(QLatin1Char(';'), 0, 0);
+        QFile keptFile(kept);
+        EXPECT_TRUE(keptFile.open(QIODevice::ReadOnly)) << edited.err.toStdString();
+        EXPECT_TRUE(keptFile.readAll().contains("Desc      Backed\n"));
+        keptFile.remove();
         refused = true;
         dialog.reject();
     });
