@@ -56,7 +56,7 @@ QString escaped(const ShortString<Capacity> &text)
 }
 
 template<size_t N>
-QString nameOrNumber(int value, const std::array<const char *, N> &names)
+QString wordOrNumber(int value, const std::array<const char *, N> &names)
 {
     if (value >= 0 && size_t(value) < N)
         return QLatin1String(names[size_t(value)]);
@@ -101,12 +101,12 @@ void formatEvent(QString &text, const TEvent &e)
         addLine(text, TimeType, QString::number(e.TimeType));
     }
     addLine(text, Days, daysText(e));
-    addLine(text, Action, nameOrNumber(e.Action, ActionNames));
+    addLine(text, Action, wordOrNumber(e.Action, ActionNames));
     addLine(text, Force, flagText(e.Force));
     addLine(text, FileName, escaped(e.FileName));
     addLine(text, Params, escaped(e.Params));
     addLine(text, WorkDir, escaped(e.WorkDir));
-    addLine(text, View, nameOrNumber(e.View, ViewNames));
+    addLine(text, View, wordOrNumber(e.View, ViewNames));
     addLine(text, Wait, flagText(e.Wait));
 }
 
