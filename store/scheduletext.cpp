@@ -35,7 +35,10 @@ bool escapedByte(uint8_t b)
 
 QString escaped(const char *data, int size)
 {
+    // One character for each byte.
+    const QString characters = platform::fromCp1252(data, size);
     QString text;
+    text.reserve(size);
     for (int i = 0; i < size; ++i) {
         const auto b = uint8_t(data[i]);
         const bool edgeSpace = b == ' ' && (i == 0 || i == size - 1);
@@ -44,7 +47,7 @@ QString escaped(const char *data, int size)
         else if (escapedByte(b) || edgeSpace)
             text += QStringLiteral("\\x") + QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0'));
         else
-            text += platform::fromCp1252(data + i, 1);
+            text += characters[i];
     }
     return text;
 }
@@ -170,6 +173,7 @@ private:
     void closeBlock();
     void readField(Field field, const QString &value);
     std::optional<QByteArray> bytesOf(const QString &value);
+    void failOnCharacterOutside(const QString &text);
     template<int Capacity>
     void readText(ShortString<Capacity> &into, Field field, const QString &value);
     std::optional<int> numberIn(const QString &value, int lowest, int highest, Field field);
@@ -304,39 +308,54 @@ void Reader::closeBlock()
 std::optional<QByteArray> Reader::bytesOf(const QString &value)
 {
     QByteArray bytes;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c == QLatin1Char('\\')) {
-            if (i + 1 < value.size() && value[i + 1] == QLatin1Char('\\')) {
-                bytes += '\\';
-                ++i;
-            } else if (i + 3 < value.size() && value[i + 1] == QLatin1Char('x') && hexDigit(value[i + 2]) >= 0
-                       && hexDigit(value[i + 3]) >= 0) {
-                bytes += char(hexDigit(value[i + 2]) * 16 + hexDigit(value[i + 3]));
-                i += 3;
-            } else {
-                fail(m_line, QStringLiteral("a backslash begins \\\\ (a backslash) or \\xNN (the byte NN in hex), "
-                                            "not \"%1\"")
-                                 .arg(value.mid(i, 4)));
-                return std::nullopt;
-            }
-            continue;
-        }
-        char32_t codePoint = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
-            codePoint = QChar::surrogateToUcs4(c, value[i + 1]);
-            ++i;
-        }
+    qsizetype plain = 0; // where the characters not yet encoded begin
+    const auto encodePlain = [&](qsizetype end) {
         QByteArray code;
-        if (codePoint > 0xFFFF || !platform::toCp1252(QString(c), code)) {
+        if (platform::toCp1252(value.mid(plain, end - plain), code)) {
+            bytes += code;
+            return true;
+        }
+        failOnCharacterOutside(value.mid(plain, end - plain));
+        return false;
+    };
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != QLatin1Char('\\'))
+            continue;
+        if (!encodePlain(i))
+            return std::nullopt;
+        if (i + 1 < value.size() && value[i + 1] == QLatin1Char('\\')) {
+            bytes += '\\';
+            i += 1;
+        } else if (i + 3 < value.size() && value[i + 1] == QLatin1Char('x') && hexDigit(value[i + 2]) >= 0
+                   && hexDigit(value[i + 3]) >= 0) {
+            bytes += char(hexDigit(value[i + 2]) * 16 + hexDigit(value[i + 3]));
+            i += 3;
+        } else {
+            fail(m_line, QStringLiteral("a backslash begins \\\\ (a backslash) or \\xNN (the byte NN in hex), "
+                                        "not \"%1\"")
+                             .arg(value.mid(i, 4)));
+            return std::nullopt;
+        }
+        plain = i + 1;
+    }
+    if (!encodePlain(value.size()))
+        return std::nullopt;
+    return bytes;
+}
+
+void Reader::failOnCharacterOutside(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t codePoint = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            codePoint = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        if (codePoint > 0xFFFF || !platform::canEncodeCp1252(QString(text[i]))) {
             fail(m_line, QStringLiteral("the character %1 has no Windows-1252 code; leave it out, or write "
                                         "its byte as \\xNN")
                              .arg(described(codePoint)));
-            return std::nullopt;
+            return;
         }
-        bytes += code;
     }
-    return bytes;
 }
 
 template<int Capacity>
@@ -408,7 +427,8 @@ std::optional<uint8_t> Reader::flag(const QString &value, Field field)
 void Reader::readDays(const QString &value)
 {
     TEvent &e = m_block->event;
-    const QStringList words = value.split(QRegularExpression(QStringLiteral("[ \t]+")), Qt::SkipEmptyParts);
+    static const QRegularExpression blanks(QStringLiteral("[ \t]+"));
+    const QStringList words = value.split(blanks, Qt::SkipEmptyParts);
     if (words.size() == 1 && words.first().compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
         return;
     if (words.isEmpty()) {
