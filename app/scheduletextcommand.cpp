@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTextStream>
 
@@ -73,11 +74,20 @@ int ScheduleTextCommand::exportTo(const QString &file)
     if (!readSchedule(table))
         return exitcode::NoLauncher;
     const QByteArray text = ScheduleText::format(table);
-    QFile target(file);
-    const bool opened = isStandardStream(file) ? target.open(stdout, QIODevice::WriteOnly)
-                                               : target.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (!opened || target.write(text) != text.size() || !target.flush()) {
-        m_err << QStringLiteral("qmlaunch: cannot write %1: %2\n").arg(shownName(file, "standard output"), target.errorString());
+    bool written = false;
+    QString why;
+    if (isStandardStream(file)) {
+        QFile target;
+        written = target.open(stdout, QIODevice::WriteOnly) && target.write(text) == text.size() && target.flush();
+        why = target.errorString();
+    } else {
+        // Replaced whole, so a failed export leaves the text that was there.
+        QSaveFile target(file);
+        written = target.open(QIODevice::WriteOnly) && target.write(text) == text.size() && target.commit();
+        why = target.errorString();
+    }
+    if (!written) {
+        m_err << QStringLiteral("qmlaunch: cannot write %1: %2\n").arg(shownName(file, "standard output"), why);
         return exitcode::NoLauncher;
     }
     return exitcode::Done;
