@@ -1,4 +1,4 @@
-// "Go on from the clock after a restart": start-up, the end of the
+// "Catch up forced events missed while stopped" and going on from the clock: start-up, the end of the
 // configuration dialog and a jump of the clock find the next event from the
 // clock, running the forced rows passed since once.
 #include "app/mainform.h"
