@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -38,34 +39,93 @@ void appendRecord(const Image &image, bool split, TEventArray &table)
 
 } // namespace
 
-void DataFile::read(const QString &path, bool split, TEventArray &table)
+QString DataFile::ReadResult::notice(const QString &name) const
+{
+    if (notRead <= 0)
+        return {};
+    const QString count = notReadAtLeast ? QStringLiteral("at least %1").arg(notRead) : QString::number(notRead);
+    return QStringLiteral("The data file %1 holds more than %2 records: only the first %2 were read, and "
+                          "%3 more were not read. The launcher lists and runs only those it read; a save "
+                          "of the configuration keeps the rest after them, unchanged.")
+        .arg(name)
+        .arg(int(MAX_EVENTS))
+        .arg(count);
+}
+
+DataFile::ReadResult DataFile::read(const QString &path, bool split, TEventArray &table)
 {
     table.clear();
     if (!regularFileExists(path, QStringLiteral("open the data file")))
-        return;
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(path, QStringLiteral("open the data file"), file.errorString());
-    read(file, path, split, table);
+    return read(file, path, split, table);
 }
 
-void DataFile::read(QIODevice &device, const QString &name, bool split, TEventArray &table)
+DataFile::ReadResult DataFile::read(QIODevice &device, const QString &name, bool split, TEventArray &table)
 {
     table.clear();
-    const qint64 records = device.size() / TEvent::RecordSize;
+    ReadResult result;
+    // A sequential device has no size to count by: read until it ends.
+    const bool sized = !device.isSequential();
+    const qint64 inFile = sized ? device.size() / TEvent::RecordSize : -1;
+    const qint64 toRead = sized ? std::min<qint64>(inFile, MAX_EVENTS) : MAX_EVENTS;
     Image image{};
-    for (qint64 i = 0; i < records; ++i) {
+    for (qint64 i = 0; i < toRead; ++i) {
         const qint64 got = device.read(reinterpret_cast<char *>(image.data()), TEvent::RecordSize);
+        if (!sized && got >= 0 && got < TEvent::RecordSize)
+            return result; // its end, with a last record incomplete or none
         if (got != TEvent::RecordSize)
             throw EInOutError(name, QStringLiteral("read record %1 of the data file").arg(i + 1),
                               got < 0 ? device.errorString() : QStringLiteral("the file ended early"));
         appendRecord(image, split, table);
+        ++result.records;
     }
+    if (sized) {
+        result.notRead = inFile - result.records;
+    } else if (device.read(reinterpret_cast<char *>(image.data()), TEvent::RecordSize) == TEvent::RecordSize) {
+        result.notRead = 1;
+        result.notReadAtLeast = true;
+    }
+    return result;
 }
+
+namespace {
+
+// The old file's bytes past its first MAX_EVENTS records: where they start,
+// and their count (0 when the file holds no more).
+struct UnreadTail
+{
+    qint64 from = qint64(MAX_EVENTS) * TEvent::RecordSize;
+    qint64 size = 0;
+};
+
+UnreadTail unreadTailOf(const QFile &old)
+{
+    UnreadTail tail;
+    if (old.isOpen())
+        tail.size = std::max<qint64>(0, old.size() - tail.from);
+    return tail;
+}
+
+} // namespace
 
 void DataFile::save(const QString &path, const TEventArray &table)
 {
+    QFile old(path);
+    if (regularFileExists(path, QStringLiteral("create the data file")) && !old.open(QIODevice::ReadOnly))
+        throw EInOutError(path, QStringLiteral("read the records the launcher did not read, to keep them"),
+                          old.errorString());
+    // A table of more than MAX_EVENTS records came from no read (the dialog
+    // keeps the list within them): it is the whole schedule.
+    const UnreadTail tail = table.count() <= MAX_EVENTS ? unreadTailOf(old) : UnreadTail{};
+
     FileSaver file(path, QStringLiteral("data file"));
+    if (tail.size > 0)
+        file.refuseInPlace(QStringLiteral("it holds records past the first %1 that the launcher did not read, "
+                                          "and writing it in place could lose them")
+                               .arg(int(MAX_EVENTS)));
     file.open();
     Image image{};
     for (int i = 0; i < table.count(); ++i) {
@@ -75,6 +135,8 @@ void DataFile::save(const QString &path, const TEventArray &table)
             file.fail(operation, QString::fromLocal8Bit(std::strerror(ENOSPC)));
         file.write(reinterpret_cast<const char *>(image.data()), TEvent::RecordSize, operation);
     }
+    if (tail.size > 0)
+        file.copyFrom(old, tail.from, QStringLiteral("keep the records past the first %1").arg(int(MAX_EVENTS)));
     file.commit();
 }
 
