@@ -4,6 +4,7 @@
 #include "store/ioerror.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -93,20 +94,22 @@ DataFile::ReadResult DataFile::read(QIODevice &device, const QString &name, bool
 
 namespace {
 
-// The old file's bytes past its first MAX_EVENTS records: where they start,
-// and their count (0 when the file holds no more).
-struct UnreadTail
-{
-    qint64 from = qint64(MAX_EVENTS) * TEvent::RecordSize;
-    qint64 size = 0;
-};
+// Where the records that no read takes in begin.
+constexpr qint64 UnreadFrom = qint64(MAX_EVENTS) * TEvent::RecordSize;
 
-UnreadTail unreadTailOf(const QFile &old)
+// The old file's bytes from UnreadFrom on, open for reading; closed when it
+// holds no whole record there (the bytes of an incomplete last record go, as
+// from any file). A table of more than MAX_EVENTS records came from no read
+// (the dialog keeps the list within them): it is the whole schedule.
+void openUnreadTail(QFile &old, const TEventArray &table)
 {
-    UnreadTail tail;
-    if (old.isOpen())
-        tail.size = std::max<qint64>(0, old.size() - tail.from);
-    return tail;
+    if (table.count() > MAX_EVENTS || !regularFileExists(old.fileName(), QStringLiteral("create the data file"))
+        || QFileInfo(old.fileName()).size() < UnreadFrom + TEvent::RecordSize)
+        return;
+    if (!old.open(QIODevice::ReadOnly))
+        throw EInOutError(old.fileName(),
+                          QStringLiteral("read the records past the first %1, to keep them").arg(int(MAX_EVENTS)),
+                          old.errorString());
 }
 
 } // namespace
@@ -114,15 +117,11 @@ UnreadTail unreadTailOf(const QFile &old)
 void DataFile::save(const QString &path, const TEventArray &table)
 {
     QFile old(path);
-    if (regularFileExists(path, QStringLiteral("create the data file")) && !old.open(QIODevice::ReadOnly))
-        throw EInOutError(path, QStringLiteral("read the records the launcher did not read, to keep them"),
-                          old.errorString());
-    // A table of more than MAX_EVENTS records came from no read (the dialog
-    // keeps the list within them): it is the whole schedule.
-    const UnreadTail tail = table.count() <= MAX_EVENTS ? unreadTailOf(old) : UnreadTail{};
+    openUnreadTail(old, table);
+    const bool keepTail = old.isOpen();
 
     FileSaver file(path, QStringLiteral("data file"));
-    if (tail.size > 0)
+    if (keepTail)
         file.refuseInPlace(QStringLiteral("it holds records past the first %1 that the launcher did not read, "
                                           "and writing it in place could lose them")
                                .arg(int(MAX_EVENTS)));
@@ -135,8 +134,8 @@ void DataFile::save(const QString &path, const TEventArray &table)
             file.fail(operation, QString::fromLocal8Bit(std::strerror(ENOSPC)));
         file.write(reinterpret_cast<const char *>(image.data()), TEvent::RecordSize, operation);
     }
-    if (tail.size > 0)
-        file.copyFrom(old, tail.from, QStringLiteral("keep the records past the first %1").arg(int(MAX_EVENTS)));
+    if (keepTail)
+        file.copyFrom(old, UnreadFrom, QStringLiteral("keep the records past the first %1").arg(int(MAX_EVENTS)));
     file.commit();
 }
 
