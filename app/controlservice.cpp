@@ -25,16 +25,17 @@ QString noEventReason(const TLauncher &launcher)
         return QStringLiteral("the configuration is open");
     if (schedule.tableSize() == 0)
         return QStringLiteral("the schedule has no events");
-    if (schedule.todaysNum() <= 0)
-        return QStringLiteral("no events today");
-    if (schedule.next().state == TSchedule::NextState::Damaged)
-        return QStringLiteral("the time of \"%1\" is not HH:MM:SS").arg(schedule.currentEvent()->Desc.toQString());
+    const TSchedule::Next &next = schedule.next();
+    if (next.position < 0 || next.position >= schedule.tableSize())
+        return schedule.todaysNum() <= 0 ? QStringLiteral("no events today") : QStringLiteral("no event ahead");
+    if (next.state == TSchedule::NextState::Damaged)
+        return QStringLiteral("the time of \"%1\" is not HH:MM:SS").arg(schedule.eventAt(next.position)->Desc.toQString());
     return {};
 }
 
 } // namespace
 
-ControlStatus statusOf(const TLauncher &launcher, const QDateTime &now)
+ControlStatus statusOf(const TLauncher &launcher, const QDateTime & /*now*/)
 {
     const TSchedule &schedule = launcher.schedule();
     ControlStatus status;
@@ -43,12 +44,10 @@ ControlStatus statusOf(const TLauncher &launcher, const QDateTime &now)
     status.reason = noEventReason(launcher);
     if (status.reason.isEmpty()) {
         const TSchedule::Next &next = schedule.next();
-        status.description = schedule.currentEvent()->Desc.toQString();
+        status.description = schedule.eventAt(next.position)->Desc.toQString();
         status.time = next.text;
         if (next.state == TSchedule::NextState::WaitingForProgram)
             status.weekday = control::WeekdayWaiting;
-        else if (launcher.nextMissed(now))
-            status.weekday = control::WeekdayMissed;
         else
             status.weekday = DaysOfWeek[size_t(std::clamp(next.weekday, 1, 7))];
     }
@@ -61,7 +60,8 @@ ControlRows rowsOf(const TLauncher &launcher)
     ControlRows rows;
     for (int r = 1; r <= schedule.todaysNum(); ++r) {
         const TEvent &e = *schedule.eventOfRow(r);
-        rows.append({eventTimeText(e), eventDaysText(e), e.Desc.toQString(), r == schedule.row()});
+        rows.append({eventTimeText(e), eventDaysText(e), e.Desc.toQString(),
+                     r == schedule.row() && !schedule.doneForToday()});
     }
     return rows;
 }

@@ -42,11 +42,9 @@ namespace {
 
 const QString NoEventCaption = QStringLiteral("**:**:**");
 const QString NoDayCaption = QStringLiteral("None");
-// Instead of a weekday while a wait-for row waits for a program to end, and
-// while the next event's second has passed unrun; the status on the bus
-// says the same.
+// Instead of a weekday while a wait-for row waits for a program to end; the
+// status on the bus says the same.
 const QString &WaitingCaption = control::WeekdayWaiting;
-const QString &MissedCaption = control::WeekdayMissed;
 // The newest lines of the history the configuration dialog shows.
 constexpr int HistoryLinesShown = 500;
 
@@ -260,7 +258,7 @@ void TMainForm::connectLauncher()
     connect(l, &TLauncher::currentRowChanged, this, [this](int row) { guarded([this, row] { showCurrentRow(row); }); });
     connect(l, &TLauncher::nextChanged, this,
             [this](const TSchedule::Next &next) { guarded([this, &next] { NextEventUpdate(next); }); });
-    connect(l, &TLauncher::missedRowChanged, this, [this](int row) { guarded([this, row] { markMissedRow(row); }); });
+    connect(l, &TLauncher::rowPassed, this, [this](int row) { guarded([this, row] { markPassedRow(row); }); });
     connect(l, &TLauncher::modeChanged, this, [this](int16_t mode) { guarded([this, mode] { setLit(mode); }); });
     connect(l, &TLauncher::notice, this, [this](const QString &text) { showNotice(text); });
     connect(l, &TLauncher::exitRequested, this, [this] {
@@ -320,7 +318,6 @@ void TMainForm::DisplayEvents()
 {
     const TSchedule &s = schedule();
     const int16_t rows = s.todaysNum();
-    m_missedRow = 0;
     setEventRowCount(*EventGrid, rows);
     for (int r = 1; r <= rows; ++r) {
         showEventInRow(*EventGrid, r, *m_events->at(s.positionOfRow(r)));
@@ -467,18 +464,12 @@ void TMainForm::NextEventUpdate(const TSchedule::Next &next)
     }
 }
 
-// The row whose time is drawn red, and the day panel says so; 0 for none.
-void TMainForm::markMissedRow(int row)
+// A row that did not run and was passed over: its time stays red for the
+// rest of the day.
+void TMainForm::markPassedRow(int row)
 {
-    if (row == m_missedRow)
-        return;
-    if (m_missedRow > 0 && m_missedRow < EventGrid->rowCount())
-        EventGrid->setCellTextColor(eventgrid::TimeColumn, m_missedRow, QColor());
-    if (row > 0) {
+    if (row > 0 && row < EventGrid->rowCount())
         EventGrid->setCellTextColor(eventgrid::TimeColumn, row, Qt::red);
-        pnl_eventday->setCaption(MissedCaption);
-    }
-    m_missedRow = row;
 }
 
 void TMainForm::SystemTimeTimer()

@@ -110,7 +110,7 @@ private:
     void DisplayEvents();
     void NextEventUpdate(const TSchedule::Next &next);
     void showCurrentRow(int row);
-    void markMissedRow(int row);
+    void markPassedRow(int row);
     void setLit(int16_t mode);
     void showNotice(const QString &text);
     QString dataPath() const;
@@ -123,7 +123,6 @@ private:
     int16_t Count = 0;
     uint8_t ComLine = 0;
     bool m_closing = false;
-    int m_missedRow = 0; // the row whose time is drawn red, 0 for none
 
     std::unique_ptr<TEventArray> m_events;
     std::unique_ptr<TLauncher> m_launcher;

@@ -42,6 +42,16 @@ QString missText(TSchedule::MissReason reason)
         return QStringLiteral("its second passed while the machine was busy or asleep");
     case TSchedule::MissReason::PassedBeforeItsTurn:
         return QStringLiteral("its second had passed when the row above let it come next");
+    case TSchedule::MissReason::DuringStartUp:
+        return QStringLiteral("its second passed while the launcher was starting");
+    case TSchedule::MissReason::ProgramStillRunning:
+        return QStringLiteral("its program was still running when");
+    case TSchedule::MissReason::PassedOver:
+        return QStringLiteral("the row above it waited for its program when");
+    case TSchedule::MissReason::DayEnded:
+        return QStringLiteral("the day ended before it came due");
+    case TSchedule::MissReason::DamagedTime:
+        return QStringLiteral("its time is not HH:MM:SS");
     }
     return {};
 }
@@ -82,6 +92,8 @@ void TEventHistory::write(const QDateTime &when, const QString &dueText, const Q
                           const QString &outcome)
 {
     m_log.append(when, dueText, description, outcome);
+    if (m_observer)
+        m_observer(when, dueText, description, outcome);
 }
 
 void TEventHistory::write(const QDateTime &when, const TEvent &event, const QString &outcome)
@@ -150,14 +162,23 @@ void TEventHistory::exited(const QDateTime &when, const TEvent &event)
     write(when, event, Exited);
 }
 
-void TEventHistory::notRun(const QDateTime &when, const TEvent &event, TSchedule::MissReason reason)
+void TEventHistory::notRun(const QDateTime &when, const TEvent &event, TSchedule::MissReason reason,
+                           const QString &later, const QDateTime &laterDue)
 {
-    write(when, event, QStringLiteral("did not run: ") + missText(reason));
+    QString why = missText(reason);
+    if (!later.isNull())
+        why += QStringLiteral(" \"%1\" came due at %2").arg(later, laterDue.time().toString(QStringLiteral("HH:mm:ss")));
+    write(when, event, QStringLiteral("did not run: ") + why);
 }
 
 void TEventHistory::notRunDayEnded(const QDateTime &when, const TEvent &event)
 {
     write(when, event, QStringLiteral("did not run: the day ended before it came due"));
+}
+
+void TEventHistory::skippedOnce(const QDateTime &when, const TEvent &event)
+{
+    write(when, event, QStringLiteral("did not run: skipped once by the operator"));
 }
 
 void TEventHistory::byOperator(const QDateTime &when, const TEvent *event, const QString &action)
@@ -171,12 +192,18 @@ void TEventHistory::byOperator(const QDateTime &when, const TEvent *event, const
 
 std::set<std::pair<QString, QString>> TEventHistory::ranOn(const QDate &day) const
 {
+    // An unreadable history shows nothing as run.
+    return ranOnIfReadable(day).value_or(std::set<std::pair<QString, QString>>());
+}
+
+std::optional<std::set<std::pair<QString, QString>>> TEventHistory::ranOnIfReadable(const QDate &day) const
+{
     std::set<std::pair<QString, QString>> ran;
     QStringList lines;
     try {
         lines = m_log.lastLines(LinesRead);
     } catch (const EInOutError &) {
-        return ran; // an unreadable history shows nothing as run
+        return std::nullopt;
     }
     for (const QString &text : lines)
         if (const auto line = parse(text); line && line->when.date() == day && isRunOutcome(line->outcome))

@@ -1,6 +1,7 @@
 #include "launcher.h"
 
 #include "core/moments.h"
+#include "platform/boottime.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/shellerror.h"
@@ -16,6 +17,8 @@ TLauncher::TLauncher(const TEventArray *table, const Options &options, QObject *
     m_history = std::make_unique<TEventHistory>(m_options.historyPath.isEmpty() ? THistoryLog::defaultPath()
                                                                                 : m_options.historyPath);
     m_history->setFailureReport([this](const QString &message) { emit notice(message); });
+    m_history->setObserver([this](const QDateTime &when, const QString &dueText, const QString &description,
+                                  const QString &outcome) { emit outcomeWritten(when, dueText, description, outcome); });
 
     platform::Desktop *desktop = &platform::desktop();
     connect(desktop, &platform::Desktop::instanceFinished, this,
@@ -54,13 +57,29 @@ void TLauncher::start(const QDateTime &now)
 
 void TLauncher::beginRunning(const QDateTime &now)
 {
-    if (m_table && m_table->count() > 0) {
-        setMode(MODE_RUN, now);
-        goOnFromClock(m_previousRunEnd, TSchedule::MissReason::BeforeStartUp);
-        updateNext(now);
-    } else {
-        setMode(MODE_HOLD, now);
+    setMode(m_table && m_table->count() > 0 ? MODE_RUN : MODE_HOLD, now);
+    goOnFromStart(now);
+}
+
+// From start-up: the first row still ahead along the chain, the rows passed
+// before it written down (or, with "Go on from the clock", the forced ones
+// that no launcher ran caught up), the forced ones passed since start-up
+// caught up.
+void TLauncher::goOnFromStart(const QDateTime &now)
+{
+    m_fromStart = true;
+    m_ranBefore = m_history->ranOnIfReadable(now.date());
+    if (!m_ranBefore && !m_reportedUnreadableHistory) {
+        m_reportedUnreadableHistory = true;
+        emit notice(QStringLiteral("The history %1 cannot be read, so what ran before this start is not known: "
+                                   "no event missed while the launcher was stopped is caught up.")
+                        .arg(m_history->path()));
     }
+    m_schedule.positionAfter(m_schedule.startedAt(), {});
+    emit currentRowChanged(m_schedule.row());
+    advance(now);
+    m_fromStart = false;
+    updateNext(now);
 }
 
 void TLauncher::setMode(int16_t mode, const QDateTime &now)
@@ -77,10 +96,27 @@ void TLauncher::unlist()
 
 void TLauncher::listToday(const QDateTime &now)
 {
-    const int16_t day = int16_t(moments::weekdayOf(now.date()));
-    const bool complete = m_schedule.listDay(day, now.date());
-    setMissedRow(0);
+    showListing(now, m_schedule.listDay(int16_t(moments::weekdayOf(now.date())), now.date()));
+}
+
+// The same day again, the table edited: the current event stays current.
+void TLauncher::relistToday(const QDateTime &now)
+{
+    showListing(now, m_schedule.relistDay(int16_t(moments::weekdayOf(now.date())), now.date()));
+}
+
+void TLauncher::showListing(const QDateTime &now, bool complete)
+{
+    const int16_t day = m_schedule.dayShown();
     emit listingChanged();
+    // The rows passed today stay red, also when the table was edited.
+    if (m_passedOn != m_schedule.dateShown()) {
+        m_passed.clear();
+        m_passedOn = m_schedule.dateShown();
+    }
+    for (int r = 1; r <= m_schedule.todaysNum(); ++r)
+        if (std::find(m_passed.begin(), m_passed.end(), m_schedule.identityOfRow(r)) != m_passed.end())
+            emit rowPassed(r);
     if (!complete && !m_reportedOverflow) {
         m_reportedOverflow = true;
         emit notice(QStringLiteral("%1 has more than %2 events; only the first %2 are listed and run.")
@@ -112,6 +148,31 @@ void TLauncher::run(const QDateTime &now, bool byOperator)
     setMode(MODE_RUN, now);
 }
 
+bool TLauncher::runNow(int row, const QDateTime &now)
+{
+    if (row < 1 || row > m_schedule.todaysNum())
+        return false;
+    const TEvent event = *m_schedule.eventOfRow(row);
+    m_history->byOperator(now, &event, QStringLiteral("Run now"));
+    carryOut(event, now);
+    return true;
+}
+
+bool TLauncher::skipNext(int row, const QDateTime &now)
+{
+    if (row < 1 || row > m_schedule.todaysNum())
+        return false;
+    if (row == m_schedule.row()) {
+        m_history->byOperator(now, m_schedule.eventOfRow(row), QStringLiteral("Skip next"));
+        moveOn(now);
+        updateNext(now);
+        return true;
+    }
+    m_history->byOperator(now, m_schedule.eventOfRow(row), QStringLiteral("Skip next"));
+    m_skipOnce.push_back(m_schedule.identityOfRow(row));
+    return true;
+}
+
 void TLauncher::moveOn(const QDateTime &now)
 {
     m_schedule.moveOn(now);
@@ -124,6 +185,10 @@ void TLauncher::beginConfiguration(const QDateTime &now)
     m_configuring = true;
     m_configurationOpened = now;
     m_schedule.beginConfiguration(now);
+    // What is left of today, should the day end while the dialog is open.
+    m_dayLeftAtConfiguration.clear();
+    for (const TSchedule::Miss &miss : m_schedule.dayEnding(now.date().addDays(1).startOfDay()))
+        m_dayLeftAtConfiguration.emplace_back(*m_schedule.eventOfRow(miss.row), miss);
 }
 
 void TLauncher::endConfiguration(const QDateTime &now, bool shown, bool completed)
@@ -131,17 +196,32 @@ void TLauncher::endConfiguration(const QDateTime &now, bool shown, bool complete
     const QDateTime opened = m_configurationOpened;
     m_configuring = false;
     m_schedule.endConfiguration(now);
-    listToday(now);
-    if (completed && !HoldConfig && m_table && m_table->count() > 0) {
-        setMode(MODE_RUN, now);
-        // At start-up (the command line's CONFIG) the launcher goes on from
-        // its last run; later, from the dialog's opening.
-        if (shown)
-            goOnFromClock(opened, TSchedule::MissReason::DuringConfiguration);
-        else
-            goOnFromClock(m_previousRunEnd, TSchedule::MissReason::BeforeStartUp);
-        updateNext(now);
+    const bool runs = completed && !HoldConfig && m_table && m_table->count() > 0;
+    if (!shown) {
+        // The start-up configuration: the schedule starts now.
+        listToday(now);
+        setMode(runs ? MODE_RUN : MODE_HOLD, now);
+        goOnFromStart(now);
+        return;
     }
+    if (m_schedule.dateShown() != now.date()) {
+        // Midnight passed while the dialog was open: the day that ended
+        // keeps its lines, the new one starts as at any midnight.
+        for (const auto &[event, miss] : m_dayLeftAtConfiguration)
+            writeMiss(event, miss, now);
+        m_dayLeftAtConfiguration.clear();
+        listToday(now);
+    } else {
+        m_dayLeftAtConfiguration.clear();
+        relistToday(now);
+        if (!m_schedule.keptCurrentRow())
+            m_schedule.positionAfter(now.date().startOfDay(), opened);
+    }
+    emit currentRowChanged(m_schedule.row());
+    if (runs)
+        setMode(MODE_RUN, now);
+    advance(now);
+    updateNext(now);
 }
 
 void TLauncher::reportDamagedTime(int position, const TEvent &event)
@@ -161,105 +241,122 @@ void TLauncher::updateNext(const QDateTime &now)
     emit nextChanged(next);
 }
 
-// While the next event's second has passed without it running, and it will
-// not be caught up, its row's time is red and the display says so.
-void TLauncher::showMissed(const QDateTime &now)
+// A row of today that did not run: the history has it once a day, and its
+// time stays red for the rest of the day.
+void TLauncher::writeMiss(const TEvent &event, const TSchedule::Miss &miss, const QDateTime &now)
 {
-    const bool missed = writeDownMiss(now);
-    setMissedRow(missed ? m_schedule.row() : 0);
-}
-
-void TLauncher::setMissedRow(int row)
-{
-    if (row == m_missedRow)
-        return;
-    m_missedRow = row;
-    emit missedRowChanged(row);
-}
-
-// Whether the next event is missed; the history has it, once a day.
-bool TLauncher::writeDownMiss(const QDateTime &now)
-{
-    const std::optional<TSchedule::MissReason> miss = m_schedule.missed(now);
-    if (miss && m_schedule.firstReportOfMiss(now))
-        m_history->notRun(now, *m_schedule.currentEvent(), *miss);
-    return miss.has_value();
-}
-
-// At a change of day the next event of the day ending did not run, unless it
-// was already written down as missed.
-void TLauncher::noteDayEnding(const QDateTime &now)
-{
-    const TEvent *e = m_schedule.currentEvent();
-    if (!e || writeDownMiss(now))
-        return;
-    const TSchedule::NextState state = m_schedule.next().state;
-    if (state == TSchedule::NextState::WaitingForProgram
-        || (state == TSchedule::NextState::At && m_schedule.dueAt(now) == TSchedule::Due::No
-            && moments::weekDiff(moments::momentOf(now), m_schedule.nextMoment()) < 0))
-        m_history->notRunDayEnded(now, *e);
-}
-
-// With "Go on from the clock" set: the forced rows whose moment passed since
-// then run once, in row order, the unforced ones are written down as not
-// run, and the schedule goes on from the first row still ahead.
-bool TLauncher::goOnFromClock(const QDateTime &since, TSchedule::MissReason passedBecause)
-{
-    if (ResumeByClock != 1 || m_schedule.todaysNum() <= 0)
-        return false;
-    const QDateTime now = platform::Clock::now();
-    const auto ranBefore = m_history->ranOn(now.date());
-    const auto ranInAnEarlierRun = [this, &ranBefore](int row) {
-        const TEvent &e = *m_table->at(m_schedule.positionOfRow(row));
-        return ranBefore.count({eventTimeText(e), THistoryLog::asField(e.Desc.toQString())}) > 0;
-    };
-    const TSchedule::ResumePlan plan
-        = m_schedule.planResume(now, since.isValid() ? moments::wallClock(since) : QDateTime(), ranInAnEarlierRun);
-    for (const int row : plan.passed)
-        m_history->notRun(now, *m_table->at(m_schedule.positionOfRow(row)), passedBecause);
-    for (const int row : plan.catchUp) {
-        m_schedule.pointAt(row);
-        m_schedule.recordRunOfRow(row, *plan.moments[size_t(row - 1)]);
-        carryOut(TEvent(*m_table->at(m_schedule.positionOfRow(row))), now);
-        if (m_closing)
-            return true;
+    if (miss.row > 0 && miss.row <= m_schedule.todaysNum()) {
+        m_passed.push_back(m_schedule.identityOfRow(miss.row));
+        emit rowPassed(miss.row);
     }
-    m_schedule.goOnFrom(plan, now);
-    emit currentRowChanged(m_schedule.row());
+    TEvent identity = event;
+    identity.Days.fill(0);
+    const auto key = std::make_pair(identity, now.date());
+    if (std::find(m_missesWritten.begin(), m_missesWritten.end(), key) != m_missesWritten.end())
+        return;
+    std::erase_if(m_missesWritten, [&now](const auto &k) { return k.second.daysTo(now.date()) > 1; });
+    m_missesWritten.push_back(key);
+    QString later;
+    if (miss.laterRow > 0)
+        later = m_schedule.eventOfRow(miss.laterRow)->Desc.toQString();
+    m_history->notRun(now, event, miss.reason, later, miss.laterDue);
+}
+
+// The current row passed before this start: an earlier run of the launcher
+// may have run it; with "Go on from the clock" a forced one that none ran
+// is caught up once. False when it is still to be written down as not run.
+bool TLauncher::handledFromHistory(const TSchedule::Miss &miss, const QDateTime &now)
+{
+    if (!m_fromStart || miss.reason != TSchedule::MissReason::BeforeStartUp)
+        return false;
+    if (!m_ranBefore)
+        return true; // what ran is not known: nothing is caught up, nothing blamed
+    const TEvent event = *m_schedule.eventOfRow(miss.row);
+    if (m_ranBefore->count(historyKeyOf(event)) > 0)
+        return true;
+    const QDateTime due = m_schedule.dueOfCurrentRow().value_or(QDateTime());
+    const bool caughtUp = ResumeByClock == 1 && event.Force == 1 && due.isValid()
+                          && (!m_previousRunEnd.isValid() || due > m_previousRunEnd)
+                          && !(event.Action == CMD_REBOOT && bootedSince(due));
+    if (!caughtUp)
+        return false;
+    m_schedule.recordRun(now);
+    carryOut(event, now);
     return true;
 }
 
-void TLauncher::tick(const QDateTime &first)
+std::pair<QString, QString> TLauncher::historyKeyOf(const TEvent &event)
+{
+    return {eventTimeText(event), THistoryLog::asField(event.Desc.toQString())};
+}
+
+bool TLauncher::bootedSince(const QDateTime &moment) const
+{
+    const QDateTime boot = platform::bootTime();
+    return boot.isValid() && boot > moment;
+}
+
+// Every tick: a change of day, then what is due.
+void TLauncher::tick(const QDateTime &now)
 {
     if (m_closing)
         return;
-    const std::optional<QDateTime> jumpedFrom = m_schedule.noteTick(first);
-
-    // A change of day: any other date than the listed one, forward or back.
+    m_schedule.noteTick(now);
     // While the configuration dialog edits the table the day is not listed
     // anew: that waits for the dialog's end, which lists today in any case.
-    if (m_table && !m_configuring && m_schedule.dayChanged(first.date())) {
-        noteDayEnding(first);
-        listToday(first);
-        updateNext(first);
-    }
-    // A jump of the wall clock (set, resumed from sleep, the daylight-saving
-    // gap): with "Go on from the clock", from where the clock now stands.
-    if (jumpedFrom && m_table && !m_configuring && m_schedule.mode() != MODE_HOLD
-        && goOnFromClock(*jumpedFrom, TSchedule::MissReason::BusyOrAsleep)) {
-        if (m_closing)
-            return;
-        updateNext(first);
-    }
-
-    const QDateTime now = platform::Clock::now();
-    if (m_schedule.mode() == MODE_HOLD) {
+    if (m_table && !m_configuring && m_schedule.dayChanged(now.date()))
+        startNewDay(now);
+    if (m_closing)
+        return;
+    if (!advance(now) && m_schedule.mode() == MODE_HOLD)
         updateNext(now);
-    } else if (m_schedule.dueAt(now) != TSchedule::Due::No) {
-        processEvent(now);
+}
+
+// Any other date than the listed one, forward or back: what was left of the
+// listed day did not run, and the new day starts from its first row.
+void TLauncher::startNewDay(const QDateTime &now)
+{
+    for (const TSchedule::Miss &miss : m_schedule.dayEnding(now))
+        writeMiss(*m_schedule.eventOfRow(miss.row), miss, now);
+    listToday(now);
+    updateNext(now);
+}
+
+// Runs, passes over or catches up the current row, as the clock says: at
+// most one event runs in a tick; rows that passed unrun are written down
+// and passed over at once. True when anything changed.
+bool TLauncher::advance(const QDateTime &now)
+{
+    bool changed = false;
+    for (int guard = 0; guard <= m_schedule.todaysNum() + 1 && !m_closing; ++guard) {
+        const std::optional<TSchedule::Step> step = m_schedule.stepAt(now, m_schedule.mode() != MODE_HOLD);
+        if (!step)
+            break;
+        changed = true;
+        if (step->kind == TSchedule::Step::Kind::Run) {
+            processEvent(now);
+            return true;
+        }
+        if (step->kind == TSchedule::Step::Kind::Pass && !handledFromHistory(step->miss, now)) {
+            writeMiss(*m_schedule.eventOfRow(step->miss.row), step->miss, now);
+            // The rows between a waiting row and the later one that came due.
+            for (int r = step->miss.row + 1; r < step->miss.laterRow; ++r)
+                writeMiss(*m_schedule.eventOfRow(r),
+                          {r, TSchedule::MissReason::PassedOver, step->miss.laterRow, step->miss.laterDue}, now);
+        }
+        if (m_closing)
+            return true;
+        if (step->miss.laterRow > 0)
+            m_schedule.pointAt(step->miss.laterRow, now);
+        else if (step->kind == TSchedule::Step::Kind::Pass)
+            m_schedule.passOver(now);
+        else
+            m_schedule.moveOn(now);
+        emit currentRowChanged(m_schedule.row());
     }
-    if (!m_closing)
-        showMissed(now);
+    if (changed && !m_closing)
+        updateNext(now);
+    return changed;
 }
 
 void TLauncher::processEvent(const QDateTime &now)
@@ -270,8 +367,15 @@ void TLauncher::processEvent(const QDateTime &now)
     const TEvent E = *current;
 
     // Remember what ran, and when it was due, before anything can fail.
+    const int row = m_schedule.row();
     m_schedule.recordRun(now);
-    carryOut(E, now);
+    const auto skipped = std::find(m_skipOnce.begin(), m_skipOnce.end(), m_schedule.identityOfRow(row));
+    if (skipped != m_skipOnce.end()) {
+        m_skipOnce.erase(skipped);
+        m_history->skippedOnce(now, E);
+    } else {
+        carryOut(E, now, row);
+    }
     if (m_closing)
         return;
     moveOn(now);
@@ -279,11 +383,11 @@ void TLauncher::processEvent(const QDateTime &now)
 }
 
 // What an event does, by its action.
-void TLauncher::carryOut(const TEvent &E, const QDateTime &now)
+void TLauncher::carryOut(const TEvent &E, const QDateTime &now, int row)
 {
     switch (E.Action) {
     case CMD_LAUNCH:
-        launch(E, now);
+        launch(E, now, row);
         break;
     case CMD_CLOSE:
         closeLaunched(E, now);
@@ -310,7 +414,7 @@ void TLauncher::carryOut(const TEvent &E, const QDateTime &now)
     }
 }
 
-void TLauncher::launch(const TEvent &event, const QDateTime &now)
+void TLauncher::launch(const TEvent &event, const QDateTime &now, int row)
 {
     int16_t showCmd = SW_SHOW;
     if (event.View == VIEW_MIN)
@@ -344,8 +448,8 @@ void TLauncher::launch(const TEvent &event, const QDateTime &now)
     // "Wait until program has finished": only a started program is awaited.
     // The pointer moves on at once all the same; what waits is the count of
     // the wait-for rows.
-    if (event.Wait == 1 && platform::desktop().isInstanceRunning(instance))
-        m_schedule.awaitProgram(instance);
+    if (event.Wait == 1 && row > 0 && platform::desktop().isInstanceRunning(instance))
+        m_schedule.awaitProgram(instance, row);
 }
 
 // Entries of failed launches and of programs that have ended can close
@@ -375,7 +479,7 @@ void TLauncher::closeLaunched(const TEvent &event, const QDateTime &now)
     const platform::CloseOutcome outcome = platform::desktop().closeInstance(instance);
     m_history->closed(now, event, outcome);
     // Closing the awaited program ends the wait.
-    if (m_schedule.programEnded(instance))
+    if (m_schedule.programEnded(instance, now))
         updateNext(now);
     m_hwnds.remove(match);
 }
@@ -401,8 +505,9 @@ void TLauncher::sessionEnded(uint16_t instance)
     if (m_closing || instance == 0)
         return;
     // A wait-for row counts from here; the pointer stays where it is.
-    if (m_schedule.programEnded(instance))
-        updateNext(platform::Clock::now());
+    const QDateTime now = platform::Clock::now();
+    if (m_schedule.programEnded(instance, now))
+        updateNext(now);
 }
 
 void TLauncher::closeEscalated(uint16_t instance, const platform::CloseOutcome &outcome)

@@ -19,6 +19,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <set>
 
@@ -54,6 +57,12 @@ public:
     void hold(const QDateTime &now, bool byOperator = false);
     void run(const QDateTime &now, bool byOperator = false);
 
+    // One event out of turn, by the operator: runNow() carries out the event
+    // of a row at once without moving the pointer; skipNext() passes over
+    // that row's next run only. False when no such row is listed today.
+    bool runNow(int row, const QDateTime &now);
+    bool skipNext(int row, const QDateTime &now);
+
     // The table is about to be replaced or edited: nothing reaches it until
     // listToday().
     void unlist();
@@ -74,10 +83,6 @@ public:
     TEventHistory &history() { return *m_history; }
     const TEventHistory &history() const { return *m_history; }
     bool closing() const { return m_closing; }
-    // The row whose time is shown red, 0 for none.
-    int missedRow() const { return m_missedRow; }
-    // Whether the next event's second has passed unrun.
-    bool nextMissed(const QDateTime &now) const { return m_schedule.missed(now).has_value(); }
 
 signals:
     // The listing of today's rows was made anew.
@@ -86,27 +91,36 @@ signals:
     void currentRowChanged(int row);
     // The next event as the display shows it.
     void nextChanged(const TSchedule::Next &next);
-    // The next event's second passed unrun: its row, 0 when none is.
-    void missedRowChanged(int row);
+    // A row of today did not run and was passed over; its time stays red
+    // until the day's listing is made anew for another day.
+    void rowPassed(int row);
     void modeChanged(int16_t mode);
     // A message for the operator that does not stop the schedule.
     void notice(const QString &text);
     // An exit event ran: the launcher ends.
     void exitRequested();
+    // An outcome was written to the history.
+    void outcomeWritten(const QDateTime &when, const QString &dueText, const QString &description,
+                        const QString &outcome);
 
 private:
     void updateNext(const QDateTime &now);
-    void showMissed(const QDateTime &now);
-    void setMissedRow(int row);
-    bool writeDownMiss(const QDateTime &now);
-    void noteDayEnding(const QDateTime &now);
-    bool goOnFromClock(const QDateTime &since, TSchedule::MissReason passedBecause);
+    void showListing(const QDateTime &now, bool complete);
+    void relistToday(const QDateTime &now);
+    void goOnFromStart(const QDateTime &now);
+    void startNewDay(const QDateTime &now);
+    bool advance(const QDateTime &now);
+    void writeMiss(const TEvent &event, const TSchedule::Miss &miss, const QDateTime &now);
+    bool handledFromHistory(const TSchedule::Miss &miss, const QDateTime &now);
+    bool bootedSince(const QDateTime &moment) const;
+    static std::pair<QString, QString> historyKeyOf(const TEvent &event);
     void processEvent(const QDateTime &now);
     void moveOn(const QDateTime &now);
     void setMode(int16_t mode, const QDateTime &now);
 
-    void carryOut(const TEvent &event, const QDateTime &now);
-    void launch(const TEvent &event, const QDateTime &now);
+    // row: the listed row that runs, 0 when the event runs out of turn.
+    void carryOut(const TEvent &event, const QDateTime &now, int row = 0);
+    void launch(const TEvent &event, const QDateTime &now, int row);
     void closeLaunched(const TEvent &event, const QDateTime &now);
     void dropEndedPrograms();
     void programFinished(uint16_t instance, const platform::ProgramEnd &end);
@@ -136,9 +150,21 @@ private:
     QDateTime m_previousRunEnd;
 
     std::set<int> m_reportedDamaged;
+    // Going on from start-up: what the history says ran today (nothing
+    // when it cannot be read).
+    bool m_fromStart = false;
+    std::optional<std::set<std::pair<QString, QString>>> m_ranBefore;
+    bool m_reportedUnreadableHistory = false;
+    // What was left of the day when the configuration dialog opened.
+    std::vector<std::pair<TEvent, TSchedule::Miss>> m_dayLeftAtConfiguration;
+    // The misses written, once per event and day; the rows passed today.
+    std::vector<std::pair<TEvent, QDate>> m_missesWritten;
+    std::vector<TSchedule::RunIdentity> m_passed;
+    QDate m_passedOn;
+    // Rows whose next run the operator skipped, by their run identity.
+    std::vector<TSchedule::RunIdentity> m_skipOnce;
     bool m_closing = false;
     bool m_configuring = false;
     QDateTime m_configurationOpened;
     bool m_reportedOverflow = false;
-    int m_missedRow = 0;
 };

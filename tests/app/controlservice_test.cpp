@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 using fixtures::RecordSpec;
+using fixtures::waitFor;
 using platform::Clock;
 using testsupport::FakeDesktop;
 
@@ -102,9 +103,9 @@ TEST_F(ControlTest, TheStatusIsTheNextEventTheWindowShowsOrWhyThereIsNone)
          {"run", {}, {}, {}, "no events today", false}},
         {"a damaged time", {ev("Broken", "8 o'clock", {1})}, Sunday7, {},
          {"run", {}, {}, {}, "the time of \"Broken\" is not HH:MM:SS", false}},
-        {"waiting for its program", {awaited(ev("Long job", "07:00:00", {1})), ev("After", "09:00:00", {1})},
+        {"waiting for its program", {awaited(ev("Long job", "07:00:00", {1})), waitFor(ev("After", "00:10:00", {1}))},
          Sunday7, [](TMainForm &f) { f.SystemTimeTimer(); },
-         {"run", "After", "09:00:00", "Sunday", {}, true}}, // the pointer moved on at the launch
+         {"run", "After", "00:10:00", "Waiting", {}, true}}, // the pointer moved on at the launch
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,9 +130,10 @@ TEST_F(ControlTest, TheRowsAreTodaysWithTheNextOneMarked)
     form->cmd_skipClick();
     const ControlRows expected = {{"@08:00:00", "S......", "Backup", false}, {"@09:00:00", "S......", "Report", true}};
     EXPECT_EQ(rowsOf(*form->launcher()), expected);
-    // Round to the first again.
+    // Past the last row none is current: the day is done.
     form->cmd_skipClick();
-    EXPECT_TRUE(rowsOf(*form->launcher()).at(0).current);
+    EXPECT_FALSE(rowsOf(*form->launcher()).at(0).current);
+    EXPECT_FALSE(rowsOf(*form->launcher()).at(1).current);
 }
 
 TEST(ControlText, TheAnswersArePlainLines)

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 struct BootCase
@@ -37,19 +39,19 @@ TEST(BootTimeTest, ReadsTheBootLineAndRefusesADamagedOne)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(c.stat);
         file.close();
-        const std::optional<QDateTime> boot = platform::bootTime(file.fileName());
-        ASSERT_EQ(boot.has_value(), c.expected.has_value());
+        const QDateTime boot = platform::bootTime(file.fileName());
+        ASSERT_EQ(boot.isValid(), c.expected.has_value());
         if (c.expected) {
-            EXPECT_EQ(boot->toSecsSinceEpoch(), *c.expected);
-            EXPECT_EQ(boot->timeSpec(), Qt::UTC);
+            EXPECT_EQ(boot.toSecsSinceEpoch(), *c.expected);
+            EXPECT_EQ(boot.timeSpec(), Qt::UTC);
         }
     }
-    EXPECT_FALSE(platform::bootTime(temp.file(QStringLiteral("missing"))).has_value());
+    EXPECT_FALSE(platform::bootTime(temp.file(QStringLiteral("missing"))).isValid());
 }
 
 TEST(BootTimeTest, TheMachinesBootIsInThePast)
 {
-    const std::optional<QDateTime> boot = platform::bootTime();
-    ASSERT_TRUE(boot.has_value());
-    EXPECT_LT(*boot, QDateTime::currentDateTimeUtc());
+    const QDateTime boot = platform::bootTime();
+    ASSERT_TRUE(boot.isValid());
+    EXPECT_LT(boot, QDateTime::currentDateTimeUtc());
 }
