@@ -152,7 +152,7 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
     const QDBusConnection bus = QDBusConnection::sessionBus();
     switch (service.registerOn(bus)) {
     case ControlService::Registration::NameTaken: {
-        // Its lock lies elsewhere (another XDG_RUNTIME_DIR), but it runs this
+        // Its lock lies elsewhere (/run/user/UID came or went between the starts), but it runs this
         // schedule on this bus: it is the launcher.
         QTextStream out(stdout);
         QTextStream err(stderr);
