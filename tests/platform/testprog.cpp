@@ -3,6 +3,7 @@
 // in $QMLTEST_RECORD, then by $QMLTEST_MODE:
 //   exit    ends at once (the default), with the status in $QMLTEST_STATUS
 //   idle    runs without a window until SIGTERM
+//   deaf    runs without a window and ignores SIGTERM; only SIGKILL ends it
 //   window  opens an X11 window and ends when it gets WM_DELETE_WINDOW
 //   bare-window  the same without WM_PROTOCOLS (the window manager must end it)
 //   tool-window  a main window and a tool window on top of it, as Tk and
@@ -10,8 +11,8 @@
 //   stubborn-window  a window that refuses WM_DELETE_WINDOW; SIGTERM ends it
 //   fork-MODE  forks a child into a process group of its own that runs MODE,
 //           and ends at once, as a wrapper script or a self-forking program
-// What happened ("deleted", "tool-deleted", "refused", "sigterm") is
-// appended to $QMLTEST_RECORD.events.
+// What happened ("deleted", "tool-deleted", "refused", "sigterm",
+// "sigterm-ignored") is appended to $QMLTEST_RECORD.events.
 // It sets no _NET_WM_PID, like many Xt programs: its owner must be found
 // through the X-Resource extension.
 #include <csignal>
@@ -111,6 +112,16 @@ int runIdle()
     return 0;
 }
 
+int runDeaf()
+{
+    for (;;) {
+        sigsuspend(&g_waitMask);
+        if (g_terminated)
+            recordEvent("sigterm-ignored");
+        g_terminated = 0;
+    }
+}
+
 struct WindowTraits
 {
     bool deleteProtocol = true;
@@ -204,6 +215,8 @@ int run(const std::string &mode)
 {
     if (mode == "idle")
         return runIdle();
+    if (mode == "deaf")
+        return runDeaf();
     if (mode == "window")
         return runWindow({});
     if (mode == "bare-window")
