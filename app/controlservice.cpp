@@ -5,6 +5,7 @@
 #include "store/eventtext.h"
 #include "config/confform.h"
 #include "platform/clock.h"
+#include "platform/x11activation.h"
 #include "controladaptor.h"
 
 #include <QApplication>
@@ -237,6 +238,9 @@ void ControlService::raiseWindow()
         m_form->show();
         m_form->raise();
         m_form->activateWindow();
+        // Qt's own request carries a stale user time that focus-stealing
+        // prevention may refuse: this one comes from the user's side.
+        platform::X11Activation::activate(m_form->windowHandle());
     }
     // An open dialog (the splash, too) stays in front of the window it belongs to.
     if (QWidget *dialog = QApplication::activeModalWidget()) {
