@@ -302,8 +302,20 @@ TEST_F(X11Test, ProgramThatStaysAfterTheGraceGetsSigterm)
     EXPECT_EQ(events("stubborn"), (QStringList {"refused", "sigterm"}));
 }
 
-// GTK 4 maps its window late and sets its own _NET_WM_STATE: the view
-// still reaches it.
+// GTK 4 asks for its window to be activated once it is mapped; where that
+// request reaches the window manager after the launcher's, the activation
+// shows the window again. The launcher asks again while the window settles.
+TEST_F(X11Test, AWindowThatActivatesItselfLateStaysMinimised)
+{
+    constexpr uint32_t kIconicState = 3;
+    const uint16_t instance = launch("self-activating-window", "late", {}, {}, 2);
+    const auto window = xcb_window_t(awaitWindow(instance));
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(awaitEvent("late", "restored"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return probe.cardinals(window, "WM_STATE").value(0) == kIconicState; },
+                                kWaitMs));
+}
+
 TEST_F(X11Test, Gtk4WindowStartsMinimised)
 {
     constexpr uint32_t kIconicState = 3;
