@@ -233,20 +233,23 @@ bool ControlService::configurationShowing()
 
 void ControlService::raiseWindow()
 {
+    QWidget *front = m_form;
     if (m_form) {
         m_form->setWindowState(m_form->windowState() & ~Qt::WindowMinimized);
         m_form->show();
         m_form->raise();
         m_form->activateWindow();
-        // Qt's own request carries a stale user time that focus-stealing
-        // prevention may refuse: this one comes from the user's side.
-        platform::X11Activation::activate(m_form->windowHandle());
     }
     // An open dialog (the splash, too) stays in front of the window it belongs to.
     if (QWidget *dialog = QApplication::activeModalWidget()) {
         dialog->raise();
         dialog->activateWindow();
+        front = dialog;
     }
+    // Qt's own request carries a stale user time that focus-stealing
+    // prevention may refuse: this one comes from the user's side.
+    if (front)
+        platform::X11Activation::activate(front->windowHandle());
 }
 
 void ControlService::configureLater()
