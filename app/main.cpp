@@ -232,13 +232,9 @@ int main(int argc, char *argv[])
         break;
     }
 
-    const QString noDisplay = platform::missingGraphicalSession();
-    if (!noDisplay.isEmpty()) {
-        std::fprintf(stderr,
-                     "QmLaunch needs a graphical session (%s): start it from the desktop's menu or at login; "
-                     "from a terminal, qmlaunch --status, --list, --hold, --run and --skip steer the running "
-                     "launcher.\n",
-                     qPrintable(noDisplay));
+    // Before Qt, whose platform plugin aborts where its display is missing.
+    if (const QString problem = platform::GraphicalSession::prepare(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
         return 1;
     }
     return runLauncher(argc, argv, schedule);
