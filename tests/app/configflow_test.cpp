@@ -22,22 +22,13 @@
 #include <gtest/gtest.h>
 
 using fixtures::RecordSpec;
+using fixtures::ev;
 using platform::Clock;
 
 namespace {
 
 const QDateTime Monday10(QDate(2026, 12, 21), QTime(10, 0, 0));
 
-RecordSpec ev(std::string desc, std::string time, std::initializer_list<int> days)
-{
-    RecordSpec s;
-    s.desc = std::move(desc);
-    s.time = std::move(time);
-    s.fileName = "/bin/true";
-    for (int d : days)
-        s.days[d - 1] = 1;
-    return s;
-}
 
 QString &lastReport()
 {

@@ -31,14 +31,10 @@ QDateTime at(int h, int m, int s, int ms = 0)
     return QDateTime(QDate(2026, 12, 21), QTime(h, m, s, ms));
 }
 
+// On Mondays.
 RecordSpec ev(std::string desc, std::string time)
 {
-    RecordSpec s;
-    s.desc = desc;
-    s.time = std::move(time);
-    s.fileName = desc;
-    s.days[1] = 1; // Monday
-    return s;
+    return fixtures::ev(std::move(desc), std::move(time), {2});
 }
 
 class Resume : public ::testing::Test
