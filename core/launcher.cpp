@@ -206,6 +206,8 @@ void TLauncher::beginConfiguration(const QDateTime &now)
     m_dayLeftAtConfiguration.clear();
     for (const TSchedule::Miss &miss : m_schedule.dayEnding(now.date().addDays(1).startOfDay()))
         m_dayLeftAtConfiguration.emplace_back(*m_schedule.eventOfRow(miss.row), miss);
+    // No tick reaches the table while it is edited.
+    unlist();
 }
 
 void TLauncher::endConfiguration(const QDateTime &now, bool shown, bool completed)
