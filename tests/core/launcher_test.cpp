@@ -197,3 +197,17 @@ TEST_F(LauncherTest, AnAcceptedConfigurationKeepsTheCurrentEventAndRunsWhatWasAd
     run(on(Mon, 19, 45, 1, 500), on(Mon, 19, 48, 0));
     EXPECT_EQ(launched(), (QStringList{"current", "late"}));
 }
+
+TEST_F(LauncherTest, AHoldStillOpenIsNamedAfterManyStalls)
+{
+    start({ev("a", "08:00:00", {2}), ev("b", "09:00:00", {2})}, on(Mon, 7, 0, 0));
+    launcher->hold(on(Mon, 7, 0, 1));
+    // More stalls of the clock than the stretches kept; the hold stays open.
+    QDateTime t = on(Mon, 7, 0, 2);
+    for (int i = 0; i < 40; ++i, t = t.addSecs(5)) {
+        Clock::setFixed(t);
+        launcher->tick(t);
+    }
+    run(on(Mon, 7, 59, 59), on(Mon, 8, 0, 2));
+    EXPECT_EQ(history(), QStringList{"a\tdid not run: its second passed on hold"});
+}
