@@ -691,12 +691,13 @@ void TMainForm::launch(const TEvent &event, const QDateTime &now)
         qWarning("QmLaunch: \"%s\" could not start \"%s\": %s", qPrintable(description),
                  qPrintable(event.FileName.toQString()), qPrintable(reason));
         m_history->couldNotStart(now, event, reason);
-        platform::desktop().notify(QStringLiteral("\"%1\" could not start").arg(description),
-                                   QStringLiteral("%1: %2").arg(event.FileName.toQString(), reason), description);
+        platform::desktop().notifyFailure(event.FileName.toQString(),
+                                          QStringLiteral("\"%1\" could not start").arg(description),
+                                          QStringLiteral("%1: %2").arg(event.FileName.toQString(), reason), description);
         return;
     }
     m_history->started(now, event, platform::desktop().processId(instance));
-    m_launched[instance] = {eventTimeText(event), description, false};
+    m_launched[instance] = {eventTimeText(event), description, false, event.FileName.toQString()};
 
     // "Wait until program has finished": only a started program is awaited.
     // The pointer moves on at once all the same; what waits is the count of
@@ -748,8 +749,8 @@ void TMainForm::programFinished(uint16_t instance, const platform::ProgramEnd &e
     m_history->ended(now, it->second.dueText, it->second.description, end);
     // A program the schedule closed has not failed, whatever its status.
     if (end.failed() && !it->second.closedByUs && !m_closing)
-        platform::desktop().notify(QStringLiteral("\"%1\" failed").arg(it->second.description),
-                                   QStringLiteral("The program %1.").arg(end.text()), it->second.description);
+        platform::desktop().notifyFailure(it->second.program, QStringLiteral("\"%1\" failed").arg(it->second.description),
+                                          QStringLiteral("The program %1.").arg(end.text()), it->second.description);
 }
 
 void TMainForm::sessionEnded(uint16_t instance)

@@ -146,6 +146,7 @@ private:
     {
         QString dueText, description;
         bool closedByUs = false;
+        QString program; // as the event names it
     };
     std::map<uint16_t, Launched> m_launched;
     // When the last run of the launcher last wrote its history.

@@ -67,11 +67,13 @@ int main(int argc, char **argv)
     platform::Clock::setFixed(QDateTime(QDate(2026, 12, 21), QTime(7, 10, 25)));
     TMainForm form(testFormOptions(dir));
     form.SystemTime->setInterval(0);
+    // Its frames come from here alone, however long the window takes to show.
+    auto *credits = form.findChild<TPolyCredits *>();
+    credits->SetRunning(false);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
     form.SystemTimeTimer();
-    auto *credits = form.findChild<TPolyCredits *>();
     for (int i = 0; i < 20; ++i)
         credits->WMTimer();
     QApplication::processEvents();
