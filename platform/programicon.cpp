@@ -43,12 +43,17 @@ QString iconOfEntryStarting(const QString &program)
     const QString wanted = absoluteProgram(program);
     if (wanted.isEmpty())
         return {};
+    const QString wantedName = QFileInfo(wanted).fileName();
     QString found;
     GList *apps = g_app_info_get_all();
     for (GList *item = apps; item && found.isEmpty(); item = item->next) {
         auto *app = static_cast<GAppInfo *>(item->data);
         const char *executable = g_app_info_get_executable(app);
-        if (executable && absoluteProgram(QString::fromLocal8Bit(executable)) == wanted)
+        if (!executable)
+            continue;
+        // The name first: looking an entry's program up on PATH costs more.
+        const QString candidate = QString::fromLocal8Bit(executable);
+        if (QFileInfo(candidate).fileName() == wantedName && absoluteProgram(candidate) == wanted)
             found = iconOf(app);
     }
     g_list_free_full(apps, g_object_unref);
