@@ -50,6 +50,46 @@ int channelDistance(QRgb a, QRgb b)
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
+// Where the texts in an outline face lie, in window pixels: the title and
+// the maker's labels.
+QRegion outlineTexts(const Grab &grab)
+{
+    const QSet<QString> texts {QStringLiteral("QmLaunch"), QStringLiteral("Kestrion Media"),
+                               QStringLiteral("kestrion.media"), QStringLiteral("Quillmoor BBS"),
+                               QStringLiteral("Launcher")};
+    QRegion region;
+    QSet<QString> found;
+    for (const auto &[place, text] : grab.texts)
+        if (texts.contains(text)) {
+            region += place;
+            found << text;
+        }
+    EXPECT_EQ(found, texts);
+    return region;
+}
+
+struct FarOff
+{
+    int pixels = 0;
+    int compared = 0;
+};
+
+// The pixels of actual more than slack levels off those of expected (of the
+// same size), leaving out the region skip, given in window pixels of which
+// actual has scale device pixels each.
+FarOff farOff(const QImage &actual, const QImage &expected, const QRegion &skip, qreal scale, int slack)
+{
+    FarOff far;
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x) {
+            if (skip.contains(QPoint(int(x / scale), int(y / scale))))
+                continue;
+            ++far.compared;
+            far.pixels += channelDistance(actual.pixel(x, y), expected.pixel(x, y)) > slack;
+        }
+    return far;
+}
+
 } // namespace
 
 // Every pixel of the 1x window becomes a square of four, except where a text
@@ -64,36 +104,26 @@ TEST(HighDensity, AtTwiceTheScaleTheWindowIsThePlainOneWithEveryPixelDoubled)
     const Grab doubled = grabAt(QStringLiteral("2"));
     ASSERT_FALSE(plain.picture.isNull());
     ASSERT_EQ(doubled.picture.size(), plain.picture.size() * 2);
-
-    const QSet<QString> outlineTexts {QStringLiteral("QmLaunch"), QStringLiteral("Kestrion Media"),
-                                      QStringLiteral("kestrion.media"), QStringLiteral("Quillmoor BBS"),
-                                      QStringLiteral("Launcher")};
-    QRegion vector;
-    QSet<QString> found;
-    for (const auto &[place, text] : plain.texts)
-        if (outlineTexts.contains(text)) {
-            vector += place;
-            found << text;
-        }
-    ASSERT_EQ(found, outlineTexts);
-
     constexpr int StyleCacheSlack = 24;
-    int far = 0;
-    for (int y = 0; y < doubled.picture.height(); ++y)
-        for (int x = 0; x < doubled.picture.width(); ++x) {
-            if (vector.contains(QPoint(x / 2, y / 2)))
-                continue;
-            const int d = channelDistance(doubled.picture.pixel(x, y), plain.picture.pixel(x / 2, y / 2));
-            far += d > StyleCacheSlack;
-        }
-    EXPECT_EQ(far, 0);
+    const FarOff far = farOff(doubled.picture, plain.picture.scaled(doubled.picture.size()), outlineTexts(plain), 2,
+                              StyleCacheSlack);
+    EXPECT_EQ(far.pixels, 0);
 }
 
-// At 1.5 the window keeps its layout, one and a half times the size.
-TEST(HighDensity, AtOneAndAHalfTheWindowIsOneAndAHalfTimesTheSize)
+// At 1.5 the window is the plain one with every pixel doubled, smoothed
+// down: the bitmap faces keep their shapes, and the LED cells show no seams.
+// Controls that begin at half a device pixel are smoothed a little
+// differently from the window as a whole, so some edge pixels differ (0.5 %
+// measured); drawn straight at 1.5, the bitmap faces and LED cells put 4 %
+// far off.
+TEST(HighDensity, AtOneAndAHalfTheWindowIsThePlainOneDoubledAndSmoothedDown)
 {
     const Grab plain = grabAt(QStringLiteral("1"));
     const Grab scaled = grabAt(QStringLiteral("1.5"));
-    ASSERT_FALSE(scaled.picture.isNull());
-    EXPECT_EQ(scaled.picture.size(), plain.picture.size() * 1.5);
+    ASSERT_FALSE(plain.picture.isNull());
+    ASSERT_EQ(scaled.picture.size(), plain.picture.size() * 3 / 2);
+    const QImage expected = plain.picture.scaled(plain.picture.size() * 2)
+                                .scaled(scaled.picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const FarOff far = farOff(scaled.picture, expected, outlineTexts(plain), 1.5, 96);
+    EXPECT_LT(far.pixels, far.compared / 100) << far.pixels << " of " << far.compared << " pixels far off";
 }
