@@ -631,8 +631,8 @@ TEST_F(MainFormTest, TheHistorySaysWhatRanAndHowItEnded)
         if (!n.replaceKey.isEmpty())
             failures << n.replaceKey + ": " + n.summary + " [" + n.program
                             + (n.urgency == platform::Notice::Urgency::Critical ? ", critical]" : "]");
-    EXPECT_EQ(failures, (QStringList{"missing: \"missing\" could not start [/usr/bin/missing, critical]",
-                                     "job: \"job\" failed [/usr/bin/job, critical]"}));
+    EXPECT_EQ(failures, (QStringList{"missing: \"missing\" could not start [missing, critical]",
+                                     "job: \"job\" failed [job, critical]"}));
 }
 
 TEST_F(MainFormTest, RepeatedFailuresOfOneEventReplaceTheirNotification)
