@@ -7,17 +7,18 @@
 
 namespace platform {
 
-class X11Windows;
+class WindowDirectory;
 
 // Gives a launched program's first top-level window the view its launch asked
-// for, once the window manager has taken the window on. Best effort: without
-// a window manager nothing happens.
+// for, once the window manager (or compositor) has taken the window on. Best
+// effort: without a window manager nothing happens, and where the route to
+// the window has no such view (sway has no maximised state) it says so.
 class WindowViewSetter : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit WindowViewSetter(X11Windows &windows, QObject *parent = nullptr);
+    explicit WindowViewSetter(WindowDirectory &windows, QObject *parent = nullptr);
 
     // Waits for the first window of this session; a normal view needs nothing.
     void watch(uint16_t instance, pid_t session, int16_t showCmd);
@@ -34,7 +35,7 @@ private:
 
     void applyToNewWindows();
 
-    X11Windows &m_windows;
+    WindowDirectory &m_windows;
     std::vector<Request> m_pending;
 };
 
