@@ -1,5 +1,6 @@
 #include "controlclient.h"
 
+#include "platform/activationtoken.h"
 #include "platform/instancelock.h"
 
 #include <QDBusArgument>
@@ -162,7 +163,10 @@ void ControlClient::activate(const QString &firstArgument, QTextStream &out)
         out << runs << QStringLiteral("; without a session bus it cannot be asked to show its window.\n");
         return;
     }
-    const QDBusMessage reply = call(QStringLiteral("Activate"), {firstArgument});
+    QDBusMessage reply = call(QStringLiteral("ActivateWithToken"), {firstArgument, platform::activationTokenForRaise()});
+    // A launcher from before the token knows only the plain request.
+    if (QDBusError(reply).type() == QDBusError::UnknownMethod)
+        reply = call(QStringLiteral("Activate"), {firstArgument});
     if (reply.type() != QDBusMessage::ReplyMessage)
         out << runs << QStringLiteral("; it could not be asked to show its window (%1).\n").arg(reply.errorMessage());
     else if (control::asksForConfiguration(firstArgument))

@@ -20,7 +20,8 @@ public:
     int run(ControlCommand command, QTextStream &out, QTextStream &err);
 
     // A second start: asks the running launcher to bring its window forward,
-    // and to open its configuration when the argument contains "CONFIG".
+    // with this start's activation token, and to open its configuration when
+    // the argument contains "CONFIG".
     // Says in one line that a launcher runs; that is the outcome either way.
     void activate(const QString &firstArgument, QTextStream &out);
 

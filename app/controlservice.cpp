@@ -5,6 +5,7 @@
 #include "store/eventtext.h"
 #include "config/confform.h"
 #include "platform/clock.h"
+#include "platform/windowactivator.h"
 #include "controladaptor.h"
 
 #include <QApplication>
@@ -223,6 +224,12 @@ void ControlService::Activate(const QString &argument)
         configureLater();
 }
 
+void ControlService::ActivateWithToken(const QString &argument, const QString &token)
+{
+    m_activationToken = token;
+    Activate(argument);
+}
+
 bool ControlService::configurationShowing()
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
@@ -242,6 +249,13 @@ void ControlService::raiseWindow()
     if (QWidget *dialog = QApplication::activeModalWidget()) {
         dialog->raise();
         dialog->activateWindow();
+    }
+    // The desktop lets the window come forward over another program's with
+    // the second start's token; with no window yet, the token waits for it.
+    QWidget *front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_form.data();
+    if (front && front->windowHandle()) {
+        platform::activateWindow(*front->windowHandle(), m_activationToken);
+        m_activationToken.clear();
     }
 }
 

@@ -48,6 +48,7 @@ public:
     void Skip();
     void Configure();
     void Activate(const QString &argument);
+    void ActivateWithToken(const QString &argument, const QString &token);
 
 private:
     bool refusedBeforeWindow();
@@ -65,4 +66,5 @@ private:
     bool m_attached = false;
     bool m_pendingActivate = false;
     bool m_pendingConfigure = false;
+    QString m_activationToken; // for the next raise
 };
