@@ -4,6 +4,7 @@
  * and exits 0 on that request. SIGTERM is logged too, and ends it with 143,
  * so a test tells a polite close from a signal. */
 #define _GNU_SOURCE
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -20,22 +21,26 @@ static struct wl_compositor *compositor;
 static struct wl_shm *shm;
 static struct xdg_wm_base *wm_base;
 static struct wl_surface *surface;
-static FILE *out;
-static volatile sig_atomic_t terminated;
+static int out = -1;
 static int closed;
 
 static void note(const char *line)
 {
-    if (out) {
-        fprintf(out, "%s\n", line);
-        fflush(out);
+    if (out >= 0) {
+        char text[160];
+        const int length = snprintf(text, sizeof text, "%s\n", line);
+        (void)!write(out, text, length);
     }
 }
 
+/* libwayland goes on waiting through an interrupted poll: end here. */
 static void on_sigterm(int sig)
 {
     (void)sig;
-    terminated = 1;
+    static const char line[] = "sigterm\n";
+    if (out >= 0)
+        (void)!write(out, line, sizeof line - 1);
+    _exit(143);
 }
 
 static void global(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
@@ -136,7 +141,7 @@ int main(int argc, char **argv)
 {
     (void)argc;
     const char *log = getenv("QMLTEST_XDG_LOG");
-    out = log ? fopen(log, "a") : NULL;
+    out = log ? open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644) : -1;
     struct sigaction action = {0};
     action.sa_handler = on_sigterm;
     sigaction(SIGTERM, &action, NULL);
@@ -168,11 +173,7 @@ int main(int argc, char **argv)
     wl_surface_commit(surface);
     note("started");
 
-    while (!closed && !terminated && wl_display_dispatch(display) != -1) {
-    }
-    if (terminated) {
-        note("sigterm");
-        return 143;
+    while (!closed && wl_display_dispatch(display) != -1) {
     }
     wl_display_disconnect(display);
     return closed ? 0 : 1;
