@@ -109,7 +109,8 @@ def start_compositor(name, tmp, env, processes):
         processes.append(subprocess.Popen(
             as_user([kwin, "--virtual", "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities",
                      "--socket", "wayland-qml", "--width", "1024", "--height", "768"]),
-            stdout=log, stderr=log, env=dict(env, KWIN_COMPOSE="Q", QT_QPA_PLATFORM="offscreen")))
+            stdout=log, stderr=log, env=dict(env, KWIN_COMPOSE="Q", QT_QPA_PLATFORM="offscreen",
+                                             QT_LOGGING_RULES="kwin_scripting=true")))
     else:
         processes.append(subprocess.Popen(
             as_user(["weston", "--backend=headless-backend.so", "--socket=wayland-qml", "--idle-time=0"]),
@@ -117,6 +118,31 @@ def start_compositor(name, tmp, env, processes):
     if not wait_until(lambda: os.path.exists(os.path.join(runtime, "wayland-qml")), 20):
         return None
     return dict(env, WAYLAND_DISPLAY="wayland-qml")
+
+
+def kwin_active_pid(tmp, env):
+    """The pid of KWin's active window, as a script of its own prints it."""
+    script = os.path.join(tmp, "active.js")
+    with open(script, "w") as f:
+        f.write('print("QMLTEST active " + (workspace.activeClient ? workspace.activeClient.pid : 0));')
+    os.chmod(script, 0o644)
+    def send(*args):
+        done = subprocess.run(as_user(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin"] + list(args)),
+                              env=env, capture_output=True, text=True, timeout=10)
+        return done.stdout + done.stderr
+    before = open(os.path.join(tmp, "kwin.log")).read().count("QMLTEST active")
+    loaded = send("/Scripting", "org.kde.kwin.Scripting.loadScript", "string:" + script, "string:qmltest")
+    number = loaded.split()[-1] if "int32" in loaded else None
+    if number is None:
+        return None
+    # KWin 5 puts the script at /N, KWin 6 at /Scripting/ScriptN.
+    for path in ("/" + number, "/Scripting/Script" + number):
+        if "Error" not in send(path, "org.kde.kwin.Script.run"):
+            break
+    wait_until(lambda: open(os.path.join(tmp, "kwin.log")).read().count("QMLTEST active") > before, 3)
+    send("/Scripting", "org.kde.kwin.Scripting.unloadScript", "string:qmltest")
+    lines = [l for l in open(os.path.join(tmp, "kwin.log")).read().splitlines() if "QMLTEST active" in l]
+    return int(lines[-1].split()[-1].strip('"')) if len(lines) > before else None
 
 
 def history_lines(env):
@@ -198,18 +224,20 @@ def main():
                 check(any("program exited with status 0" in line for line in history_lines(env)),
                       "it exited 0 on its close request: %r" % history_lines(env))
 
-            if name == "sway":
+            if name != "weston":
                 # Another window takes the focus; a second start brings the
                 # launcher back in front.
                 thief = subprocess.Popen(as_user([client]), env=dict(wenv, QMLTEST_XDG_LOG=thief_log))
                 processes.append(thief)
-                focused = lambda pid: any(v["pid"] == pid and v.get("focused") for v in sway_views(wenv["SWAYSOCK"]))
+                if name == "sway":
+                    focused = lambda pid: any(v["pid"] == pid and v.get("focused")
+                                              for v in sway_views(wenv["SWAYSOCK"]))
+                else:
+                    focused = lambda pid: kwin_active_pid(tmp, wenv) == pid
                 check(wait_until(lambda: focused(thief.pid), 10), "the other window has the focus")
                 second = subprocess.run(as_user([exe]), env=lenv, capture_output=True, text=True, timeout=30)
                 check("comes to the front" in second.stdout, "a second start asks: %r" % second.stdout)
-                check(wait_until(lambda: focused(launcher.pid), 10), "the launcher's window has the focus again: %r"
-                      % [(v["pid"], v.get("app_id"), v.get("focused"), v.get("urgent"))
-                         for v in sway_views(wenv["SWAYSOCK"])])
+                check(wait_until(lambda: focused(launcher.pid), 10), "the launcher's window has the focus again")
         finally:
             stop(processes)
             if failures:
