@@ -17,6 +17,7 @@ struct WlrToplevels::Toplevel
     uint64_t id;
     zwlr_foreign_toplevel_handle_v1 *handle;
     QString appId;
+    bool transient = false;
     bool complete = false; // its first "done" came
 };
 
@@ -44,6 +45,12 @@ struct WlrListeners
         emit toplevel->owner->windowsChanged();
     }
 
+    // A window with a parent is a dialog of that one.
+    static void parent(void *data, zwlr_foreign_toplevel_handle_v1 *, zwlr_foreign_toplevel_handle_v1 *parent)
+    {
+        static_cast<WlrToplevels::Toplevel *>(data)->transient = parent != nullptr;
+    }
+
     static void closed(void *data, zwlr_foreign_toplevel_handle_v1 *handle)
     {
         auto *toplevel = static_cast<WlrToplevels::Toplevel *>(data);
@@ -61,13 +68,14 @@ struct WlrListeners
         .state = ignore,
         .done = done,
         .closed = closed,
+        .parent = parent,
     };
 
     static void toplevel(void *data, zwlr_foreign_toplevel_manager_v1 *, zwlr_foreign_toplevel_handle_v1 *handle)
     {
         auto *owner = static_cast<WlrToplevels *>(data);
         auto toplevel = std::make_unique<WlrToplevels::Toplevel>(
-            WlrToplevels::Toplevel {owner, owner->m_nextId++, handle, {}, false});
+            WlrToplevels::Toplevel {owner, owner->m_nextId++, handle, {}, false, false});
         zwlr_foreign_toplevel_handle_v1_add_listener(handle, &WlrListeners::handle, toplevel.get());
         owner->m_toplevels.push_back(std::move(toplevel));
     }
@@ -88,7 +96,7 @@ WlrToplevels::WlrToplevels(std::unique_ptr<WaylandConnection> connection, QObjec
     , m_connection(std::move(connection))
 {
     m_manager = static_cast<zwlr_foreign_toplevel_manager_v1 *>(
-        m_connection->bind(&zwlr_foreign_toplevel_manager_v1_interface, 2));
+        m_connection->bind(&zwlr_foreign_toplevel_manager_v1_interface, 3));
     if (m_manager) {
         zwlr_foreign_toplevel_manager_v1_add_listener(m_manager, &WlrListeners::manager, this);
         // The windows there are now, before anything asks.
@@ -162,7 +170,7 @@ QList<WindowDirectory::Window> WlrToplevels::windowsOfSession(pid_t session)
     // Newest first: the protocol tells no stacking order.
     for (auto it = m_toplevels.rbegin(); it != m_toplevels.rend(); ++it) {
         if ((*it)->complete && appIdNames((*it)->appId, names))
-            windows.append(Window {(*it)->id, true, 0});
+            windows.append(Window {(*it)->id, !(*it)->transient, 0});
     }
     return windows;
 }

@@ -5,7 +5,10 @@ close event, and a second start raises the launcher; the history says what
 was done. On a compositor with no route to its windows (weston) the close is
 a SIGTERM, and the history says why.
 
-usage: wayland_e2e.py sway|kwin|weston QMLAUNCH XDGCLIENT SAMPLE_SCHEDULE DESKTOP_FILE_IN
+usage: wayland_e2e.py CASE QMLAUNCH XDGCLIENT SAMPLE_SCHEDULE DESKTOP_FILE_IN
+CASE: sway; sway-wlr (the launcher without $SWAYSOCK, so through the wlroots
+toplevel manager, whose view requests sway ignores); kwin; kwin-xwayland (the
+launcher itself through Xwayland); weston.
 Exits 77 (skipped) when the compositor is not installed.
 
 Everything runs as a user that is not root (sway refuses root): as nobody
@@ -30,10 +33,13 @@ COMPOSITORS = {"sway": "sway", "kwin": "kwin_wayland", "weston": "weston"}
 # What the history says of the close, and the view each can give.
 EXPECTED_CLOSE = {
     "sway": "asked 1 window to close through sway's IPC",
+    "sway-wlr": "asked 1 window to close through the wlroots toplevel manager",
     "kwin": "asked 1 window to close through KDE's window management",
+    "kwin-xwayland": "asked 1 window to close through KDE's window management",
     "weston": "sent SIGTERM (no window; this Wayland compositor offers no way to ask a native window to close)",
 }
-VIEW = {"sway": 1, "kwin": 2, "weston": 0}  # minimised (the scratchpad), maximised, normal
+# Minimised (the scratchpad), maximised, normal.
+VIEW = {"sway": 1, "sway-wlr": 0, "kwin": 2, "kwin-xwayland": 2, "weston": 0}
 
 
 def as_user(command):
@@ -83,10 +89,10 @@ def sway_views(sock):
 
 
 def start_compositor(name, tmp, env, processes):
-    """The compositor, headless: (its environment for clients, a note)."""
+    """The compositor, headless: its environment for clients."""
     runtime = env["XDG_RUNTIME_DIR"]
-    log = open(os.path.join(tmp, name + ".log"), "w")
-    if name == "sway":
+    log = open(os.path.join(tmp, "compositor.log"), "w")
+    if name.startswith("sway"):
         config = os.path.join(tmp, "sway.config")
         with open(config, "w") as f:
             # sway's default marks an activated window urgent; this one
@@ -101,14 +107,23 @@ def start_compositor(name, tmp, env, processes):
             return None
         display = os.path.basename([p for p in glob.glob(os.path.join(runtime, "wayland-*")) if "." not in p][0])
         return dict(env, WAYLAND_DISPLAY=display, SWAYSOCK=glob.glob(os.path.join(runtime, "sway-ipc.*.sock"))[0])
-    if name == "kwin":
+    if name.startswith("kwin"):
         # The installed binary carries a file capability a container may
         # refuse to run; a plain copy has none.
         kwin = os.path.join(tmp, "kwin_wayland")
         shutil.copy(shutil.which("kwin_wayland"), kwin)
+        xwayland = []
+        display_file = os.path.join(tmp, "display")
+        if name == "kwin-xwayland":
+            # KWin picks the X display itself and hands it to what it starts.
+            tell = os.path.join(tmp, "tell-display.sh")
+            with open(tell, "w") as f:
+                f.write("#!/bin/sh\necho \"$DISPLAY\" > %s\n" % display_file)
+            os.chmod(tell, 0o755)
+            xwayland = ["--xwayland", tell]
         processes.append(subprocess.Popen(
             as_user([kwin, "--virtual", "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities",
-                     "--socket", "wayland-qml", "--width", "1024", "--height", "768"]),
+                     "--socket", "wayland-qml", "--width", "1024", "--height", "768"] + xwayland),
             stdout=log, stderr=log, env=dict(env, KWIN_COMPOSE="Q", QT_QPA_PLATFORM="offscreen",
                                              QT_LOGGING_RULES="kwin_scripting=true")))
     else:
@@ -117,6 +132,10 @@ def start_compositor(name, tmp, env, processes):
             stdout=log, stderr=log, env=env))
     if not wait_until(lambda: os.path.exists(os.path.join(runtime, "wayland-qml")), 20):
         return None
+    if name == "kwin-xwayland":
+        if not wait_until(lambda: os.path.exists(display_file) and open(display_file).read().strip(), 20):
+            return None
+        return dict(env, WAYLAND_DISPLAY="wayland-qml", DISPLAY=open(display_file).read().strip())
     return dict(env, WAYLAND_DISPLAY="wayland-qml")
 
 
@@ -130,7 +149,7 @@ def kwin_active_pid(tmp, env):
         done = subprocess.run(as_user(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin"] + list(args)),
                               env=env, capture_output=True, text=True, timeout=10)
         return done.stdout + done.stderr
-    before = open(os.path.join(tmp, "kwin.log")).read().count("QMLTEST active")
+    before = open(os.path.join(tmp, "compositor.log")).read().count("QMLTEST active")
     loaded = send("/Scripting", "org.kde.kwin.Scripting.loadScript", "string:" + script, "string:qmltest")
     number = loaded.split()[-1] if "int32" in loaded else None
     if number is None:
@@ -139,9 +158,9 @@ def kwin_active_pid(tmp, env):
     for path in ("/" + number, "/Scripting/Script" + number):
         if "Error" not in send(path, "org.kde.kwin.Script.run"):
             break
-    wait_until(lambda: open(os.path.join(tmp, "kwin.log")).read().count("QMLTEST active") > before, 3)
+    wait_until(lambda: open(os.path.join(tmp, "compositor.log")).read().count("QMLTEST active") > before, 3)
     send("/Scripting", "org.kde.kwin.Scripting.unloadScript", "string:qmltest")
-    lines = [l for l in open(os.path.join(tmp, "kwin.log")).read().splitlines() if "QMLTEST active" in l]
+    lines = [l for l in open(os.path.join(tmp, "compositor.log")).read().splitlines() if "QMLTEST active" in l]
     return int(lines[-1].split()[-1].strip('"')) if len(lines) > before else None
 
 
@@ -156,8 +175,9 @@ def log_lines(path):
 
 def main():
     name, qmlaunch, xdgclient, writer_path, desktop_in = sys.argv[1:6]
-    if not shutil.which(COMPOSITORS[name]):
-        print("SKIP: %s is not installed" % COMPOSITORS[name])
+    compositor = COMPOSITORS[name.split("-")[0]]
+    if not shutil.which(compositor) or (name == "kwin-xwayland" and not shutil.which("Xwayland")):
+        print("SKIP: %s is not installed" % compositor)
         return SKIP
     writer = load_writer(writer_path)
     processes = []
@@ -195,21 +215,23 @@ def main():
             env["DBUS_SESSION_BUS_ADDRESS"] = address
             wenv = start_compositor(name, tmp, env, processes)
             if not wenv:
-                print("FAIL: %s did not start:" % name, open(os.path.join(tmp, name + ".log")).read()[-2000:])
+                print("FAIL: %s did not start:" % name, open(os.path.join(tmp, "compositor.log")).read()[-2000:])
                 return 1
-            # The launcher as a native Wayland client.
-            lenv = dict(wenv, QT_QPA_PLATFORM="wayland")
+            # The launcher as a native Wayland client, or through Xwayland.
+            lenv = dict(wenv, QT_QPA_PLATFORM="xcb" if "DISPLAY" in wenv else "wayland")
+            if name == "sway-wlr":
+                del lenv["SWAYSOCK"]
             launcher = subprocess.Popen(as_user([exe]), env=lenv, stdout=open(os.path.join(tmp, "launcher.log"), "w"),
                                         stderr=subprocess.STDOUT)
             processes.append(launcher)
 
             # Launched with its view; closed politely three seconds on.
             check(wait_until(lambda: "started" in log_lines(xdg_log), 30), "the native program started")
-            if name == "sway":
+            if VIEW[name] == 1:
                 check(wait_until(lambda: any(v["workspace"] == "__i3_scratch" and v.get("app_id") == "qml_xdgclient"
                                              for v in sway_views(wenv["SWAYSOCK"])), 5),
                       "minimised: the window went to sway's scratchpad")
-            if name == "kwin":
+            if VIEW[name] == 2:
                 check(wait_until(lambda: any("maximized" in line for line in log_lines(xdg_log)), 5),
                       "maximised: the program was told so: %r" % log_lines(xdg_log))
             ended = lambda: any("program " in line for line in history_lines(env))
@@ -229,7 +251,7 @@ def main():
                 # launcher back in front.
                 thief = subprocess.Popen(as_user([client]), env=dict(wenv, QMLTEST_XDG_LOG=thief_log))
                 processes.append(thief)
-                if name == "sway":
+                if name.startswith("sway"):
                     focused = lambda pid: any(v["pid"] == pid and v.get("focused")
                                               for v in sway_views(wenv["SWAYSOCK"]))
                 else:
@@ -241,7 +263,7 @@ def main():
         finally:
             stop(processes)
             if failures:
-                for log in ("launcher.log", name + ".log"):
+                for log in ("launcher.log", "compositor.log"):
                     print("--- %s:" % log, open(os.path.join(tmp, log)).read()[-3000:])
     return report()
 
