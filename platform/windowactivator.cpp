@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
@@ -22,46 +23,85 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
     return result;
 }
 
-// The server's present time: a property change on a window of our own
-// carries it back.
-xcb_timestamp_t serverTime(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t property)
+// A window of our own on our connection: the sender of the messages below,
+// and the way to learn the server's present time.
+struct HelperWindow
 {
-    const xcb_window_t window = xcb_generate_id(connection);
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(connection, 0, window, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, property, XCB_ATOM_STRING, 8, 0, nullptr);
-    xcb_flush(connection);
-    xcb_timestamp_t time = XCB_CURRENT_TIME;
-    while (xcb_generic_event_t *event = xcb_wait_for_event(connection)) {
-        const bool found = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
-        if (found)
-            time = reinterpret_cast<xcb_property_notify_event_t *>(event)->time;
-        std::free(event);
-        if (found)
-            break;
+    xcb_connection_t *connection;
+    xcb_window_t id;
+
+    HelperWindow(xcb_connection_t *c, xcb_window_t root)
+        : connection(c)
+        , id(xcb_generate_id(c))
+    {
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(connection, 0, id, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
     }
-    xcb_destroy_window(connection, window);
-    return time;
+    ~HelperWindow() { xcb_destroy_window(connection, id); }
+    HelperWindow(const HelperWindow &) = delete;
+    HelperWindow &operator=(const HelperWindow &) = delete;
+
+    // A property change carries the server's time back.
+    xcb_timestamp_t serverTime()
+    {
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, atom(connection, "_QMLAUNCH_TIME"),
+                            XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(connection);
+        while (xcb_generic_event_t *event = xcb_wait_for_event(connection)) {
+            const bool found = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+            const xcb_timestamp_t time = found ? reinterpret_cast<xcb_property_notify_event_t *>(event)->time : 0;
+            std::free(event);
+            if (found)
+                return time;
+        }
+        return XCB_CURRENT_TIME;
+    }
+};
+
+// Ends the startup notification a menu or launcher began for the second
+// start, which shows no window of its own: "remove: ID=..." in 20-byte
+// pieces, the first of type _NET_STARTUP_INFO_BEGIN.
+void endStartupNotification(xcb_connection_t *connection, xcb_window_t root, xcb_window_t sender,
+                            const QString &startupId)
+{
+    QByteArray quoted = startupId.toUtf8();
+    quoted.replace("\\", "\\\\").replace("\"", "\\\"");
+    QByteArray message = "remove: ID=\"" + quoted + "\"";
+    message.append('\0');
+    const xcb_atom_t begin = atom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = atom(connection, "_NET_STARTUP_INFO");
+    for (qsizetype offset = 0; offset < message.size(); offset += 20) {
+        xcb_client_message_event_t event {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 8;
+        event.window = sender;
+        event.type = offset == 0 ? begin : more;
+        std::memcpy(event.data.data8, message.constData() + offset, std::min<qsizetype>(20, message.size() - offset));
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char *>(&event));
+    }
 }
 
-void activateOnX11(QWindow &window)
+void activateOnX11(QWindow &window, const QString &token)
 {
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     if (!xcb_connection_has_error(connection)) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        HelperWindow helper(connection, root);
         xcb_client_message_event_t event {};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
         event.window = xcb_window_t(window.winId());
         event.type = atom(connection, "_NET_ACTIVE_WINDOW");
         event.data.data32[0] = kSourcePager;
-        event.data.data32[1] = serverTime(connection, root, atom(connection, "_QMLAUNCH_TIME"));
+        event.data.data32[1] = helper.serverTime();
         xcb_send_event(connection, 0, root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char *>(&event));
-        xcb_flush(connection);
+        if (!token.isEmpty())
+            endStartupNotification(connection, root, helper.id, token);
     }
+    xcb_flush(connection);
     xcb_disconnect(connection);
 }
 
@@ -71,7 +111,7 @@ void activateWindow(QWindow &window, const QString &token)
 {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("xcb")) {
-        activateOnX11(window);
+        activateOnX11(window, token);
         return;
     }
     // Qt's Wayland plugin takes the token from here, once, for the next
