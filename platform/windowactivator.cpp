@@ -101,7 +101,9 @@ void activateOnX11(QWindow &window, const QString &token)
         if (!token.isEmpty())
             endStartupNotification(connection, root, helper.id, token);
     }
-    xcb_flush(connection);
+    // A round trip before hanging up: the server may drop what a client
+    // sent just before it closed the connection.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     xcb_disconnect(connection);
 }
 

@@ -21,6 +21,7 @@ static struct wl_compositor *compositor;
 static struct wl_shm *shm;
 static struct xdg_wm_base *wm_base;
 static struct wl_surface *surface;
+static struct wl_buffer *buffer;
 static int out = -1;
 static int closed;
 
@@ -96,7 +97,6 @@ static void surface_configure(void *data, struct xdg_surface *xdg_surface, uint3
 {
     (void)data;
     xdg_surface_ack_configure(xdg_surface, serial);
-    static struct wl_buffer *buffer;
     if (!buffer) {
         buffer = make_buffer();
         wl_surface_attach(surface, buffer, 0, 0);
@@ -175,6 +175,16 @@ int main(int argc, char **argv)
 
     while (!closed && wl_display_dispatch(display) != -1) {
     }
+    /* Everything handed back, so a leak checker has nothing to say. */
+    xdg_toplevel_destroy(toplevel);
+    xdg_surface_destroy(xdg_surface);
+    wl_surface_destroy(surface);
+    if (buffer)
+        wl_buffer_destroy(buffer);
+    xdg_wm_base_destroy(wm_base);
+    wl_shm_destroy(shm);
+    wl_compositor_destroy(compositor);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return closed ? 0 : 1;
 }
