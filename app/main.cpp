@@ -6,12 +6,16 @@
 #include "app/controlservice.h"
 #include "app/errorreport.h"
 #include "app/fonts.h"
+#include "app/historycommand.h"
 #include "app/mainform.h"
+#include "app/scheduletextcommand.h"
 #include "controls/classicstyle.h"
 #include "platform/brokenpipes.h"
 #include "platform/graphicalsession.h"
 #include "platform/instancelock.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/stopsignals.h"
 #include "resources/resources.h"
 #include "store/datafile.h"
 #include "store/historylog.h"
@@ -20,7 +24,6 @@
 #include <QTextStream>
 #include <QThreadPool>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -33,68 +36,43 @@ QString schedulePath()
     return platform::executableDir() + DataFile::FileName;
 }
 
-void printUsage()
+void printUsage(FILE *to)
 {
     const QByteArray schedule = schedulePath().toLocal8Bit();
     const QByteArray settings = SettingsFile::defaultPath().toLocal8Bit();
     const QByteArray history = THistoryLog::defaultPath().toLocal8Bit();
     const QByteArray options = controlOptionsUsage().toLocal8Bit();
+    const QByteArray others = otherOptionsUsage().toLocal8Bit();
     const QByteArray busName = control::busNameFor(schedulePath()).toLocal8Bit();
-    std::printf("Usage: qmlaunch [CONFIG]\n"
-                "       qmlaunch --status | --list | --hold | --run | --skip\n"
-                "       qmlaunch --history [N]\n"
-                "\n"
-                "QmLaunch %s, a timed event launcher: it runs the events of its weekly\n"
-                "schedule unattended (launch, close, notify, restart, exit).\n"
-                "One launcher runs per schedule: a second start brings the running\n"
-                "launcher's window to the front (and opens its configuration with CONFIG).\n"
-                "\n"
-                "  CONFIG     open the configuration dialog before the window shows\n"
-                "             (any first argument containing the word, in any case)\n"
-                "  --history [N]\n"
-                "             print the last N lines of the history, oldest first\n"
-                "             (20 unless N is given), and exit; needs no display\n"
-                "  --help     show this text\n"
-                "  --version  show the version\n"
-                "\n"
-                "For the running launcher of this schedule, from any terminal:\n"
-                "%s"
-                "They exit 0 when done, 1 when no launcher runs for this schedule,\n"
-                "2 on bad usage, 3 when the launcher cannot do it while a dialog is open.\n"
-                "\n"
-                "The schedule:  %s\n"
-                "The settings:  %s\n"
-                "The history:   %s\n"
-                "On the session bus:  %s, object /org/kestrion/QmLaunch\n",
-                Version, options.constData(), schedule.constData(), settings.constData(), history.constData(),
-                busName.constData());
-}
-
-// qmlaunch --history [N]: 0, 1 when the history cannot be read, 2 for a bad N.
-int printHistory(int argc, char *argv[])
-{
-    int count = 20;
-    if (argc > 2) {
-        bool ok = false;
-        count = QByteArray(argv[2]).toInt(&ok);
-        if (!ok || count < 1 || argc > 3) {
-            std::fprintf(stderr, "qmlaunch: --history takes one number of lines, 1 or more, not \"%s\"\n",
-                         argc > 3 ? argv[3] : argv[2]);
-            return 2;
-        }
-    }
-    const THistoryLog log;
-    try {
-        const QStringList lines = log.lastLines(count);
-        if (lines.isEmpty())
-            std::fprintf(stderr, "qmlaunch: no history yet in %s\n", log.path().toLocal8Bit().constData());
-        for (const QString &line : lines)
-            std::printf("%s\n", line.toUtf8().constData());
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "qmlaunch: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    std::fprintf(to,
+                 "Usage: qmlaunch [CONFIG]\n"
+                 "       qmlaunch OPTION [ARGUMENT]\n"
+                 "\n"
+                 "QmLaunch %s, a timed event launcher: it runs the events of its weekly\n"
+                 "schedule unattended (launch, close, notify, restart, exit).\n"
+                 "One launcher runs per schedule: a second start brings the running\n"
+                 "launcher's window to the front (and opens its configuration with CONFIG).\n"
+                 "\n"
+                 "  CONFIG          open the configuration dialog before the window shows\n"
+                 "                  (any first argument containing the word, in any case)\n"
+                 "\n"
+                 "For the running launcher of this schedule, from any terminal:\n"
+                 "%s"
+                 "\n"
+                 "Without a launcher or a display:\n"
+                 "%s"
+                 "\n"
+                 "Exit codes: 0 done; 1 no launcher runs for this schedule, or it cannot be\n"
+                 "reached, or a file cannot be read or written; 2 bad usage, or a schedule\n"
+                 "text with faults; 3 the launcher cannot do it while a dialog is open.\n"
+                 "See man qmlaunch for the schedule's text form.\n"
+                 "\n"
+                 "The schedule:  %s\n"
+                 "The settings:  %s\n"
+                 "The history:   %s\n"
+                 "On the session bus:  %s, object /org/kestrion/QmLaunch\n",
+                 Version, options.constData(), others.constData(), schedule.constData(), settings.constData(),
+                 history.constData(), busName.constData());
 }
 
 QStringList argumentsAfterName(int argc, char *argv[])
@@ -116,19 +94,42 @@ int runControlCommand(int argc, char *argv[], ControlCommand command, const QStr
     return ControlClient(schedule, QDBusConnection::sessionBus()).run(command, out, err);
 }
 
+// The schedule as text; a running launcher takes an imported one at once.
+int runTextCommand(int argc, char *argv[], const CommandLine &line, const QString &schedule)
+{
+    QCoreApplication app(argc, argv);
+    control::registerTypes();
+    QTextStream in(stdin);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    ControlClient launcher(schedule, QDBusConnection::sessionBus());
+    ScheduleTextCommand command(schedule, launcher, in, out, err);
+    switch (line.kind) {
+    case CommandLine::Kind::Export:
+        return command.exportTo(line.argument);
+    case CommandLine::Kind::Import:
+        return command.importFrom(line.argument);
+    case CommandLine::Kind::Check:
+        return command.check(line.argument);
+    default:
+        return command.edit();
+    }
+}
+
 // The lock is held: this start never runs events. It needs no display either.
 int askRunningLauncher(int argc, char *argv[], const QString &schedule, const QString &firstArgument)
 {
     QCoreApplication app(argc, argv);
     control::registerTypes();
     QTextStream out(stdout);
-    ControlClient(schedule, QDBusConnection::sessionBus()).activate(firstArgument, out);
-    return 0;
+    QTextStream err(stderr);
+    return ControlClient(schedule, QDBusConnection::sessionBus()).activate(firstArgument, out, err);
 }
 
 int runLauncher(int argc, char *argv[], const QString &schedule)
 {
     TApplication app(argc, argv);
+    app.setApplicationVersion(QString::fromLatin1(Version));
     if (const QStringList missing = initResources(); !missing.isEmpty()) {
         std::fprintf(stderr, "qmlaunch: pictures missing from the program: %s\n",
                      qPrintable(missing.join(QStringLiteral(", "))));
@@ -151,11 +152,11 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
     const QDBusConnection bus = QDBusConnection::sessionBus();
     switch (service.registerOn(bus)) {
     case ControlService::Registration::NameTaken: {
-        // Its lock lies elsewhere (another XDG_RUNTIME_DIR), but it runs this
+        // Its lock lies elsewhere (/run/user/UID came or went between the starts), but it runs this
         // schedule on this bus: it is the launcher.
         QTextStream out(stdout);
-        ControlClient(schedule, bus).activate(arguments.value(0), out);
-        return 0;
+        QTextStream err(stderr);
+        return ControlClient(schedule, bus).activate(arguments.value(0), out, err);
     }
     case ControlService::Registration::Failed:
         std::fprintf(stderr, "QmLaunch: not on the session bus (%s); --status and the other options cannot "
@@ -169,9 +170,18 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
     options.arguments = arguments;
     auto *form = new TMainForm(options);
     QObject::connect(form, &TMainForm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Stopped by a signal: the history says so, and the launcher ends as
+    // by its close box.
+    platform::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &platform::StopSignals::received, form, [form](int sig) {
+        if (TLauncher *launcher = form->launcher())
+            launcher->stopped(platform::Clock::now(), TEventHistory::Stop::Signal, sig);
+        QCoreApplication::quit();
+    });
     form->show();
-    service.attach(form);
+    service.attach(form->launcher(), form);
     const int result = app.exec();
+    service.detach();
     delete form;
     return result;
 }
@@ -181,30 +191,32 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
 int main(int argc, char *argv[])
 {
     platform::ignoreBrokenPipes();
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        printUsage();
-        return 0;
-    }
-    if (argc > 1 && std::strcmp(argv[1], "--history") == 0)
-        return printHistory(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("QmLaunch %s\n", Version);
-        return 0;
-    }
-
     const QStringList arguments = argumentsAfterName(argc, argv);
     const CommandLine line = parseCommandLine(arguments);
     const QString schedule = schedulePath();
     switch (line.kind) {
     case CommandLine::Kind::BadUsage:
-        std::fprintf(stderr, "qmlaunch: %s (see qmlaunch --help)\n", qPrintable(line.error));
+        std::fprintf(stderr, "qmlaunch: %s\n\n", qPrintable(line.error));
+        printUsage(stderr);
         return exitcode::BadUsage;
+    case CommandLine::Kind::Help:
+        printUsage(stdout);
+        return exitcode::Done;
+    case CommandLine::Kind::Version:
+        std::printf("QmLaunch %s\n", Version);
+        return exitcode::Done;
+    case CommandLine::Kind::History:
+        return printHistory(arguments.mid(1));
     case CommandLine::Kind::Control:
         return runControlCommand(argc, argv, line.command, schedule);
+    case CommandLine::Kind::Export:
+    case CommandLine::Kind::Import:
+    case CommandLine::Kind::Check:
+    case CommandLine::Kind::Edit:
+        return runTextCommand(argc, argv, line, schedule);
     case CommandLine::Kind::Start:
         break;
     }
-
     // Held until the process ends, however it ends.
     platform::InstanceLock lock(schedule);
     switch (lock.acquire()) {

@@ -7,7 +7,7 @@ build=$1
 seconds=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in datafile settings ledcaption; do
+for target in datafile settings scheduletext ledcaption historyline; do
     binary="$build/fuzz/fuzz_$target"
     [ -x "$binary" ] || { echo "fuzz_$target: not built at $binary" >&2; exit 1; }
     mkdir -p "$work/$target"

@@ -3,6 +3,7 @@
 // session bus of the test's own, or with none there.
 #include "app/controlclient.h"
 #include "app/controlservice.h"
+#include "app/scheduletextcommand.h"
 #include "app/mainform.h"
 #include "config/confform.h"
 #include "controls/ledclock.h"
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 using fixtures::RecordSpec;
+using fixtures::waitFor;
 using platform::Clock;
 using testsupport::FakeDesktop;
 
@@ -102,9 +104,9 @@ TEST_F(ControlTest, TheStatusIsTheNextEventTheWindowShowsOrWhyThereIsNone)
          {"run", {}, {}, {}, "no events today", false}},
         {"a damaged time", {ev("Broken", "8 o'clock", {1})}, Sunday7, {},
          {"run", {}, {}, {}, "the time of \"Broken\" is not HH:MM:SS", false}},
-        {"waiting for its program", {awaited(ev("Long job", "07:00:00", {1})), ev("After", "09:00:00", {1})},
+        {"waiting for its program", {awaited(ev("Long job", "07:00:00", {1})), waitFor(ev("After", "00:10:00", {1}))},
          Sunday7, [](TMainForm &f) { f.SystemTimeTimer(); },
-         {"run", "After", "09:00:00", "Sunday", {}, true}}, // the pointer moved on at the launch
+         {"run", "After", "00:10:00", "Waiting", {}, true}}, // the pointer moved on at the launch
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +114,7 @@ TEST_F(ControlTest, TheStatusIsTheNextEventTheWindowShowsOrWhyThereIsNone)
         start(c.events, c.now);
         if (c.then)
             c.then(*form);
-        const ControlStatus s = statusOf(*form);
+        const ControlStatus s = statusOf(*form->launcher(), Clock::now());
         EXPECT_EQ(s.mode, c.expected.mode);
         EXPECT_EQ(s.description, c.expected.description);
         EXPECT_EQ(s.time, c.expected.time);
@@ -128,10 +130,11 @@ TEST_F(ControlTest, TheRowsAreTodaysWithTheNextOneMarked)
     start(SundayTwo, Sunday7);
     form->cmd_skipClick();
     const ControlRows expected = {{"@08:00:00", "S......", "Backup", false}, {"@09:00:00", "S......", "Report", true}};
-    EXPECT_EQ(rowsOf(*form), expected);
-    // Round to the first again.
+    EXPECT_EQ(rowsOf(*form->launcher()), expected);
+    // Past the last row none is current: the day is done.
     form->cmd_skipClick();
-    EXPECT_TRUE(rowsOf(*form).at(0).current);
+    EXPECT_FALSE(rowsOf(*form->launcher()).at(0).current);
+    EXPECT_FALSE(rowsOf(*form->launcher()).at(1).current);
 }
 
 TEST(ControlText, TheAnswersArePlainLines)
@@ -228,7 +231,7 @@ protected:
         ASSERT_EQ(service->registerOn(serviceBus), ControlService::Registration::Registered)
             << service->registrationError().toStdString();
         if (attach)
-            service->attach(form.get());
+            service->attach(form->launcher(), form.get());
     }
 
     // The client blocks on its call as on a terminal; the launcher's side
@@ -253,9 +256,8 @@ protected:
     }
     Answer activate(const QString &argument)
     {
-        return ask([argument](ControlClient &c, QTextStream &out, QTextStream &) {
-            c.activate(argument, out);
-            return 0;
+        return ask([argument](ControlClient &c, QTextStream &out, QTextStream &err) {
+            return c.activate(argument, out, err);
         });
     }
 
@@ -389,7 +391,7 @@ TEST_F(ControlBusTest, BeforeTheWindowIsThereCallsAreAnsweredAndAConfigurationIs
         dialog.reject();
     });
     form->Smiley1Click(); // the start-up configuration ("qmlaunch CONFIG")
-    service->attach(form.get());
+    service->attach(form->launcher(), form.get());
     QTest::qWait(50);
     EXPECT_EQ(dialogs, 1);
 
@@ -399,7 +401,7 @@ TEST_F(ControlBusTest, BeforeTheWindowIsThereCallsAreAnsweredAndAConfigurationIs
     ASSERT_EQ(service->registerOn(bus.connect(QStringLiteral("next launcher"))),
               ControlService::Registration::Registered);
     activate(QStringLiteral("config"));
-    service->attach(form.get());
+    service->attach(form->launcher(), form.get());
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs == 2; }, WaitMs));
     QTest::qWait(50);
     EXPECT_EQ(dialogs, 2);
@@ -477,6 +479,69 @@ TEST_F(ControlBusTest, ASecondStartHandsOnItsTokenAndAnOlderLauncherIsStillAsked
         launcherBus.unregisterObject(control::ObjectPath);
         launcherBus.unregisterService(control::busNameFor(dataPath));
     }
+}
+
+// An import replaces the file and the running launcher takes it at once;
+// with its configuration open the import is refused and the file stays.
+TEST_F(ControlBusTest, AnImportIsTakenAtOnceOrRefusedWhileTheConfigurationIsOpen)
+{
+    startLauncher(SundayTwo);
+    form->cmd_skipClick();
+    const QString textPath = dir.file(QStringLiteral("schedule.txt"));
+    QFile text(textPath);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("Event\nDesc Tea\nTime @16:00:00\nDays Sunday Monday\nAction notify\nFileName Time for tea\n"
+               "Event\nDesc Never\nTime @17:00:00\nDays none\nAction exit\n");
+    text.close();
+    const auto import = [&] {
+        return ask([&](ControlClient &c, QTextStream &out, QTextStream &err) {
+            QString none;
+            QTextStream in(&none);
+            return ScheduleTextCommand(dataPath, c, in, out, err).importFrom(textPath);
+        });
+    };
+    QFile file(dataPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    bool refused = false;
+    onEachDialog([&](TConfForm &dialog, int) {
+        const Answer a = import();
+        EXPECT_EQ(a.code, 3) << a.err.toStdString();
+        EXPECT_TRUE(a.err.contains("waits for its dialog")) << a.err.toStdString();
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before) << "a refused import leaves the file as it was";
+        file.close();
+        // An edit refused alike keeps the operator's text for later.
+        qputenv("VISUAL", "sed -i s/Backup/Backed/");
+        const Answer edited = ask([&](ControlClient &c, QTextStream &out, QTextStream &err) {
+            QString none;
+            QTextStream in(&none);
+            return ScheduleTextCommand(dataPath, c, in, out, err).edit();
+        });
+        qunsetenv("VISUAL");
+        EXPECT_EQ(edited.code, 3) << edited.err.toStdString();
+        const QString kept = edited.err.section(QStringLiteral("your text stays in "), 1).section(QLatin1Char(';'), 0, 0);
+        QFile keptFile(kept);
+        EXPECT_TRUE(keptFile.open(QIODevice::ReadOnly)) << edited.err.toStdString();
+        EXPECT_TRUE(keptFile.readAll().contains("Desc      Backed\n"));
+        keptFile.remove();
+        refused = true;
+        dialog.reject();
+    });
+    form->Smiley1Click();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(rowsOf(*form->launcher()).size(), 2);
+
+    const Answer a = import();
+    EXPECT_EQ(a.code, 0) << a.err.toStdString();
+    EXPECT_EQ(a.out, QStringLiteral("2 event(s) saved to %1; the running launcher took them.\n").arg(dataPath));
+    // Listed again from its first row, and running, as after an accepted configuration.
+    const ControlRows expected = {{"@16:00:00", "S......", "Tea", true}};
+    EXPECT_EQ(rowsOf(*form->launcher()), expected);
+    EXPECT_EQ(form->mode(), MODE_RUN);
+    EXPECT_EQ(form->eventArray()->count(), 2); // both days of Tea, split
 }
 
 } // namespace

@@ -14,7 +14,7 @@ import sys
 import tempfile
 import time
 
-from e2e_common import load_writer, runtime_dir, start_private_bus, stop
+from e2e_common import lock_root, load_writer, runtime_dir, start_private_bus, stop
 
 PYTHON = "/usr/bin/python3"  # the system's, which has dbusmock
 
@@ -73,7 +73,7 @@ def main():
                         + writer.record("Restart", at(8), action=4, force=1)
                         + writer.record("Goodbye", at(9), action=5, force=1))
             run_env = dict(env, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(tmp, "config"),
-                           XDG_RUNTIME_DIR=runtime_dir(tmp),
+                           XDG_RUNTIME_DIR=runtime_dir(tmp), QMLAUNCH_TEST_LOCK_ROOT=lock_root(tmp),
                            QMLAUNCH_NO_ERROR_BOX="1")
             launcher = subprocess.Popen([exe], env=run_env)
             processes.append(launcher)

@@ -13,7 +13,7 @@ import sys
 import tempfile
 import time
 
-from e2e_common import load_writer, runtime_dir
+from e2e_common import lock_root, load_writer, runtime_dir
 
 
 def main():
@@ -45,7 +45,7 @@ def main():
             f.write(b"".join(events))
 
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(tmp, "config"),
-                   XDG_CACHE_HOME=os.path.join(tmp, "cache"), XDG_RUNTIME_DIR=runtime_dir(tmp), QMLTEST_RECORD=record,
+                   XDG_CACHE_HOME=os.path.join(tmp, "cache"), XDG_RUNTIME_DIR=runtime_dir(tmp), QMLAUNCH_TEST_LOCK_ROOT=lock_root(tmp), QMLTEST_RECORD=record,
                    QMLTEST_MODE="window")
         env.pop("QT_QPA_PLATFORM", None)
         # A session bus that is not there: no autolaunched one either.

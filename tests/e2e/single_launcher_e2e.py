@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-from e2e_common import (check, faked_clock, load_writer, next_weekday, report, runtime_dir, start_private_bus, stop,
+from e2e_common import (lock_root, check, faked_clock, load_writer, next_weekday, report, runtime_dir, start_private_bus, stop,
                         wait_until)
 
 TITLE = "Kestrion Media Quillmoor Launcher v0.96"
@@ -68,7 +68,7 @@ def main():
             daemon, address = start_private_bus(tmp)
             processes.append(daemon)
             other_display = second_x_server(processes)
-            base = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address, XDG_RUNTIME_DIR=runtime_dir(tmp),
+            base = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address, XDG_RUNTIME_DIR=runtime_dir(tmp), QMLAUNCH_TEST_LOCK_ROOT=lock_root(tmp),
                         XDG_CONFIG_HOME=os.path.join(tmp, "config"), QMLAUNCH_NO_ERROR_BOX="1")
             base.pop("QT_QPA_PLATFORM", None)
             processes.append(subprocess.Popen(["openbox"], env=base, stdout=subprocess.DEVNULL,
@@ -122,10 +122,22 @@ def main():
             check(wait_until(lambda: 'startup remove: ID="qmltest-1_TIME0"' in seen(), 10),
                   "the startup notification was ended: %r" % seen())
             second_start(exe, dict(env, DISPLAY=other_display), "a second start on another display")
-            said = second_start(exe, dict(env, DISPLAY=other_display,
-                                          DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(tmp, "no-bus")),
-                                "a second start without the session bus")
-            check("without a session bus" in said, "it says it could not ask: %r" % said)
+            # It runs, but this start cannot reach it: it says so and fails.
+            out = subprocess.run([exe], env=dict(env, DISPLAY=other_display,
+                                                  DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(tmp, "no-bus")),
+                                 capture_output=True, text=True, timeout=30)
+            check(out.returncode == 1 and out.stdout == "" and len(out.stderr.splitlines()) == 1
+                  and out.stderr.startswith("QmLaunch already runs for the schedule")
+                  and "without a session bus" in out.stderr,
+                  "a second start without the session bus: %d %r %r" % (out.returncode, out.stdout, out.stderr))
+            # An ssh login or a sudo -u shell names another runtime folder; the lock is still the one.
+            out = subprocess.run([exe], env=dict(env, DISPLAY=other_display,
+                                                  XDG_RUNTIME_DIR=runtime_dir(os.path.join(tmp, "ssh")),
+                                                  DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(tmp, "no-bus")),
+                                 capture_output=True, text=True, timeout=30)
+            check(out.returncode == 1 and out.stderr.startswith("QmLaunch already runs for the schedule"),
+                  "a second start with another runtime folder and no session bus: %d %r %r"
+                  % (out.returncode, out.stdout, out.stderr))
 
             try:
                 code = first.wait(timeout=45)

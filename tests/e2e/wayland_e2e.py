@@ -25,7 +25,7 @@ import sys
 import tempfile
 import time
 
-from e2e_common import check, failures, load_writer, report, start_private_bus, stop, wait_until
+from e2e_common import check, failures, load_writer, lock_root, report, start_private_bus, stop, wait_until
 
 SKIP = 77
 NOBODY = 65534
@@ -202,6 +202,7 @@ def main():
                          ("XDG_DATA_HOME", "data"), ("XDG_RUNTIME_DIR", "runtime")):
             env[var] = os.path.join(tmp, sub)
             os.makedirs(env[var], mode=0o700)
+        env["QMLAUNCH_TEST_LOCK_ROOT"] = lock_root(tmp)
         # KWin offers its window management only to a program an installed
         # menu entry names with the interface; this is the one we ship.
         applications = os.path.join(env["XDG_DATA_HOME"], "applications")
@@ -237,7 +238,8 @@ def main():
             ended = lambda: any("program " in line for line in history_lines(env))
             check(wait_until(ended, 15), "the program ended: %r" % history_lines(env))
             closes = [line for line in history_lines(env) if 'closed "NATIVE"' in line]
-            check(closes and closes[0].endswith(EXPECTED_CLOSE[name]), "the history says how: %r" % closes)
+            check(closes and 'closed "NATIVE": ' + EXPECTED_CLOSE[name] in closes[0].split("\t"),
+                  "the history says how: %r" % closes)
             if name == "weston":
                 check("sigterm" in log_lines(xdg_log), "SIGTERM reached it: %r" % log_lines(xdg_log))
             else:

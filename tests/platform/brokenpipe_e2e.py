@@ -41,7 +41,9 @@ def main():
         with open(os.path.join(folder, "qmlaunch.dat"), "wb") as f:
             f.write(b"".join(events))
 
-        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(tmp, "config"),
+        # The lock's folder inside the test's own (the launcher reads it from here).
+        os.makedirs(os.path.join(tmp, "tmp"))
+        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(tmp, "config"), QMLAUNCH_TEST_LOCK_ROOT=tmp,
                    XDG_CACHE_HOME=os.path.join(tmp, "cache"), QT_QPA_PLATFORM="offscreen",
                    QMLTEST_RECORD=record, QMLTEST_MODE="exit",
                    DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(tmp, "no-bus"))
