@@ -228,6 +228,8 @@ def main():
 
             # Launched with its view; closed politely three seconds on.
             check(wait_until(lambda: "started" in log_lines(xdg_log), 30), "the native program started")
+            # Neither the launcher's compositor connection nor its bus reaches it.
+            check("inherited sockets: 0" in log_lines(xdg_log), "it inherited no socket: %r" % log_lines(xdg_log))
             if VIEW[name] == 1:
                 check(wait_until(lambda: any(v["workspace"] == "__i3_scratch" and v.get("app_id") == "qml_xdgclient"
                                              for v in sway_views(wenv["SWAYSOCK"])), 5),

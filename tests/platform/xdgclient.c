@@ -2,8 +2,10 @@
  * $QMLTEST_XDG_LOG the states each configure brings (a minimised window is
  * not told so under xdg-shell; a maximised one is) and its close request,
  * and exits 0 on that request. SIGTERM is logged too, and ends it with 143,
- * so a test tells a polite close from a signal. */
+ * so a test tells a polite close from a signal. It also logs how many
+ * sockets it inherited: the launcher's connections must not reach it. */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -137,11 +139,32 @@ static void toplevel_close(void *data, struct xdg_toplevel *toplevel)
 
 static const struct xdg_toplevel_listener toplevel_listener = {toplevel_configure, toplevel_close, NULL, NULL};
 
+static int inherited_sockets(void)
+{
+    DIR *fds = opendir("/proc/self/fd");
+    int count = 0;
+    struct dirent *entry;
+    while (fds && (entry = readdir(fds))) {
+        char path[300], target[64] = "";
+        snprintf(path, sizeof path, "/proc/self/fd/%s", entry->d_name);
+        if (atoi(entry->d_name) != dirfd(fds) && readlink(path, target, sizeof target - 1) > 0
+            && strncmp(target, "socket:", 7) == 0)
+            ++count;
+    }
+    if (fds)
+        closedir(fds);
+    return count;
+}
+
 int main(int argc, char **argv)
 {
     (void)argc;
+    const int sockets = inherited_sockets();
     const char *log = getenv("QMLTEST_XDG_LOG");
     out = log ? open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644) : -1;
+    char line[64];
+    snprintf(line, sizeof line, "inherited sockets: %d", sockets);
+    note(line);
     struct sigaction action = {0};
     action.sa_handler = on_sigterm;
     sigaction(SIGTERM, &action, NULL);
