@@ -34,8 +34,9 @@ def lock_root(tmp):
     return path
 
 
-def start_private_bus(tmp):
-    """A session dbus-daemon of the test's own: (its process, its address)."""
+def start_private_bus(tmp, wrap=lambda command: command):
+    """A session dbus-daemon of the test's own: (its process, its address).
+    wrap(command) may run it as another user."""
     config = os.path.join(tmp, "bus.conf")
     with open(config, "w") as f:
         f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"'
@@ -44,7 +45,7 @@ def start_private_bus(tmp):
                 "<auth>EXTERNAL</auth><policy context=\"default\">"
                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                 "<allow own=\"*\"/></policy></busconfig>" % tmp)
-    daemon = subprocess.Popen(["dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config],
+    daemon = subprocess.Popen(wrap(["dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config]),
                               stdout=subprocess.PIPE, text=True)
     return daemon, daemon.stdout.readline().strip()
 
