@@ -3,6 +3,7 @@
 #include "platform/instancelock.h"
 
 #include <QDBusArgument>
+#include <QDateTime>
 #include <QDBusMetaType>
 
 namespace control {
@@ -12,6 +13,10 @@ const QString InterfaceName = QStringLiteral("org.kestrion.QmLaunch.Control");
 const QString CommonBusName = QStringLiteral("org.kestrion.QmLaunch");
 const QString ErrorBusy = QStringLiteral("org.kestrion.QmLaunch.Error.Busy");
 const QString ErrorStarting = QStringLiteral("org.kestrion.QmLaunch.Error.Starting");
+const QString ErrorUnknownEvent = QStringLiteral("org.kestrion.QmLaunch.Error.UnknownEvent");
+const QString ErrorAmbiguousEvent = QStringLiteral("org.kestrion.QmLaunch.Error.AmbiguousEvent");
+const QString ErrorInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString ModeRun = QStringLiteral("run");
 const QString ModeHold = QStringLiteral("hold");
 const QString WeekdayWaiting = QStringLiteral("Waiting");
@@ -27,6 +32,11 @@ QString busNameFor(const QString &dataPath)
 bool asksForConfiguration(const QString &argument)
 {
     return argument.toUpper().contains(QStringLiteral("CONFIG"));
+}
+
+QString isoTime(const QDateTime &moment)
+{
+    return moment.toOffsetFromUtc(moment.offsetFromUtc()).toString(Qt::ISODate);
 }
 
 void registerTypes()

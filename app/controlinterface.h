@@ -8,6 +8,7 @@
 #include <QString>
 
 class QDBusArgument;
+class QDateTime;
 
 namespace control {
 
@@ -16,6 +17,10 @@ extern const QString InterfaceName;  // "org.kestrion.QmLaunch.Control"
 extern const QString CommonBusName;  // "org.kestrion.QmLaunch": the first launcher
 extern const QString ErrorBusy;      // a dialog is open, as for the window's buttons
 extern const QString ErrorStarting;  // the window is not there yet, or no longer
+extern const QString ErrorUnknownEvent;   // RunNow/SkipNext: no listed row of that name or number
+extern const QString ErrorAmbiguousEvent; // RunNow/SkipNext: more than one row has that name
+extern const QString ErrorInvalidArgs;    // org.freedesktop.DBus.Error.InvalidArgs
+extern const QString PropertiesInterface; // org.freedesktop.DBus.Properties
 extern const QString ModeRun;        // "run"
 extern const QString ModeHold;       // "hold"
 // In place of the weekday, as the window's day panel shows them.
@@ -29,8 +34,15 @@ QString busNameFor(const QString &dataPath);
 // contains "CONFIG", in any case.
 bool asksForConfiguration(const QString &argument);
 
+// A moment as ISO 8601 with its offset from UTC: "2026-12-20T08:00:00+01:00".
+QString isoTime(const QDateTime &moment);
+
 // Registers the answer types with QtDBus; once per process is enough.
 void registerTypes();
+
+// The longest string argument a method takes (64 KiB of UTF-16): a longer
+// one is refused at once, before anything else looks at it.
+constexpr qsizetype MaxArgumentLength = 64 * 1024;
 
 // Method call timeout: long enough for a launcher busy with a nested dialog
 // loop, short enough for a terminal.

@@ -1,0 +1,98 @@
+#include "controlendpoint.h"
+
+#include "app/controlservice.h"
+#include "controladaptor.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QMutexLocker>
+
+ControlEndpoint::ControlEndpoint(const QString &dataPath, ControlService *service)
+    : m_dataPath(dataPath)
+    , m_service(service)
+    , m_snapshot(std::make_shared<const ControlSnapshot>())
+{
+    new ControlAdaptor(this);
+}
+
+void ControlEndpoint::publish(std::shared_ptr<const ControlSnapshot> snapshot)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_snapshot = std::move(snapshot);
+}
+
+std::shared_ptr<const ControlSnapshot> ControlEndpoint::snapshot() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_snapshot;
+}
+
+QString ControlEndpoint::mode() const
+{
+    return snapshot()->status.mode;
+}
+
+QString ControlEndpoint::next() const
+{
+    return snapshot()->next;
+}
+
+std::shared_ptr<const ControlSnapshot> ControlEndpoint::runningSnapshot()
+{
+    std::shared_ptr<const ControlSnapshot> s = snapshot();
+    if (s->state == ControlSnapshot::State::Running)
+        return s;
+    if (calledFromDBus())
+        sendErrorReply(control::ErrorStarting, s->state == ControlSnapshot::State::Closing
+                                                   ? QStringLiteral("The launcher is closing.")
+                                                   : QStringLiteral("The launcher is starting; try again in a moment."));
+    return nullptr;
+}
+
+QString ControlEndpoint::Status(QString &description, QString &time, QString &weekday, QString &reason, bool &waiting)
+{
+    const std::shared_ptr<const ControlSnapshot> s = runningSnapshot();
+    if (!s)
+        return {};
+    description = s->status.description;
+    time = s->status.time;
+    weekday = s->status.weekday;
+    reason = s->status.reason;
+    waiting = s->status.waiting;
+    return s->status.mode;
+}
+
+ControlRows ControlEndpoint::Rows()
+{
+    const std::shared_ptr<const ControlSnapshot> s = runningSnapshot();
+    return s ? s->rows : ControlRows();
+}
+
+void ControlEndpoint::handOver(ControlAction action, const QString &argument)
+{
+    if (!calledFromDBus())
+        return;
+    // Refused before it goes anywhere: a huge text in the launcher's queue
+    // (or its history) helps no one.
+    if (argument.size() > control::MaxArgumentLength) {
+        sendErrorReply(control::ErrorInvalidArgs,
+                       QStringLiteral("The argument is %1 characters long; the longest taken is %2.")
+                           .arg(argument.size())
+                           .arg(control::MaxArgumentLength));
+        return;
+    }
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    QDBusConnection bus = connection();
+    // Dropped with the service when it ends first: the caller's call then
+    // fails as with a launcher that closed.
+    QMetaObject::invokeMethod(
+        m_service.data(),
+        [service = m_service, call, bus, action, argument]() mutable {
+            if (!service)
+                return;
+            const ControlService::Refusal refusal = service->carryOut(action, argument);
+            bus.send(refusal.error.isEmpty() ? call.createReply() : call.createErrorReply(refusal.error, refusal.text));
+        },
+        Qt::QueuedConnection);
+}
