@@ -5,7 +5,7 @@
 
 // The options that steer the running launcher of the same schedule from a
 // terminal. They need no display and never start a launcher.
-enum class ControlCommand { Status, List, Hold, Run, Skip };
+enum class ControlCommand { Status, List, Hold, Run, Skip, RunNow, SkipNext };
 
 // What a command line asks for. Only a first argument that is one of the
 // options counts as one; any other goes to start-up unchanged, so
@@ -15,6 +15,8 @@ struct CommandLine
     enum class Kind { Start, Control, BadUsage };
     Kind kind = Kind::Start;
     ControlCommand command = ControlCommand::Status;
+    QString event; // --run-now and --skip-next: a description or a row number
+    bool json = false; // --json with --status or --list
     QString error; // for BadUsage
 };
 
@@ -28,6 +30,6 @@ QString controlOptionsUsage();
 namespace exitcode {
 constexpr int Done = 0;
 constexpr int NoLauncher = 1; // none runs for this schedule, or it cannot be reached
-constexpr int BadUsage = 2;
+constexpr int BadUsage = 2;  // also: --run-now or --skip-next names no single event
 constexpr int Refused = 3;    // it answered, but cannot do it now (a dialog is open)
 } // namespace exitcode

@@ -5,6 +5,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutexLocker>
 
 ControlEndpoint::ControlEndpoint(const QString &dataPath, ControlService *service)
@@ -66,6 +68,20 @@ ControlRows ControlEndpoint::Rows()
 {
     const std::shared_ptr<const ControlSnapshot> s = runningSnapshot();
     return s ? s->rows : ControlRows();
+}
+
+QString ControlEndpoint::Events()
+{
+    const std::shared_ptr<const ControlSnapshot> s = runningSnapshot();
+    if (!s)
+        return {};
+    const QJsonObject document{
+        {QStringLiteral("schedule"), m_dataPath},
+        {QStringLiteral("time"), isoTime(s->made)},
+        {QStringLiteral("mode"), s->status.mode},
+        {QStringLiteral("events"), runTableJson(s->events)},
+    };
+    return QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
 }
 
 void ControlEndpoint::handOver(ControlAction action, const QString &argument)

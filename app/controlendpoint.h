@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controlinterface.h"
+#include "core/runtable.h"
 
 #include <QDBusContext>
 #include <QMutex>
@@ -21,6 +22,9 @@ struct ControlSnapshot
     ControlStatus status;
     ControlRows rows;
     QString next; // the Next property
+    // Every stored event with its next and last run, as of made.
+    std::vector<RunTableEntry> events;
+    QDateTime made;
 };
 
 // What the bus may ask the launcher to do; carried out on its thread.
@@ -53,6 +57,7 @@ public:
     // The interface's methods.
     QString Status(QString &description, QString &time, QString &weekday, QString &reason, bool &waiting);
     ControlRows Rows();
+    QString Events();
     void Hold() { handOver(ControlAction::Hold); }
     void Run() { handOver(ControlAction::Run); }
     void Skip() { handOver(ControlAction::Skip); }

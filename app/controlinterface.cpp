@@ -3,7 +3,6 @@
 #include "platform/instancelock.h"
 
 #include <QDBusArgument>
-#include <QDateTime>
 #include <QDBusMetaType>
 
 namespace control {
@@ -32,11 +31,6 @@ QString busNameFor(const QString &dataPath)
 bool asksForConfiguration(const QString &argument)
 {
     return argument.toUpper().contains(QStringLiteral("CONFIG"));
-}
-
-QString isoTime(const QDateTime &moment)
-{
-    return moment.toOffsetFromUtc(moment.offsetFromUtc()).toString(Qt::ISODate);
 }
 
 void registerTypes()

@@ -8,7 +8,6 @@
 #include <QString>
 
 class QDBusArgument;
-class QDateTime;
 
 namespace control {
 
@@ -33,9 +32,6 @@ QString busNameFor(const QString &dataPath);
 // Whether a launcher's first argument asks for the configuration: it
 // contains "CONFIG", in any case.
 bool asksForConfiguration(const QString &argument);
-
-// A moment as ISO 8601 with its offset from UTC: "2026-12-20T08:00:00+01:00".
-QString isoTime(const QDateTime &moment);
 
 // Registers the answer types with QtDBus; once per process is enough.
 void registerTypes();

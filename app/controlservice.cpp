@@ -3,6 +3,8 @@
 #include "app/errorreport.h"
 #include "app/launcherwindow.h"
 #include "core/launcher.h"
+#include "core/runtable.h"
+#include "store/datafile.h"
 #include "store/eventtext.h"
 #include "config/confform.h"
 #include "platform/clock.h"
@@ -31,6 +33,9 @@ QString noEventReason(const TLauncher &launcher)
         return QStringLiteral("the time of \"%1\" is not HH:MM:SS").arg(schedule.currentEvent()->Desc.toQString());
     return {};
 }
+
+// How many of the history's newest lines tell the events' last runs.
+constexpr int LastRunsRead = 2000;
 
 // How long a broken connection to the bus waits before the next attempt.
 constexpr int ReconnectIntervalMs = 3000;
@@ -260,10 +265,20 @@ void ControlService::attach(TLauncher *launcher, TLauncherWindow *window)
         connect(launcher, &TLauncher::missedRowChanged, this, later),
         connect(launcher, &TLauncher::modeChanged, this, later),
         connect(launcher, &TLauncher::outcomeWritten, this,
-                [this](const QDateTime &when, const QString &, const QString &description, const QString &outcome) {
+                [this](const QDateTime &when, const QString &due, const QString &description, const QString &outcome) {
+                    noteLastRuns({QStringList{when.toString(Qt::ISODate), due, description, outcome}.join('\t')},
+                                 m_lastRuns);
                     sendOutcome(when, description, outcome);
+                    refreshLater();
                 }),
     };
+    try {
+        QStringList lines = launcher->history().newestFirst(LastRunsRead);
+        std::reverse(lines.begin(), lines.end());
+        noteLastRuns(lines, m_lastRuns);
+    } catch (const std::exception &) {
+        // The table then shows no last runs from before this start.
+    }
     refresh();
     if (m_pendingConfigure)
         configureLater();
@@ -300,6 +315,7 @@ void ControlService::refresh()
         snapshot->state = ControlSnapshot::State::Running;
         snapshot->status = statusOf(*m_launcher, platform::Clock::now());
         if (m_rowsStale || m_rowTexts.size() != schedule.todaysNum()) {
+            readStored();
             m_rowTexts = rowsOf(*m_launcher);
             for (ControlRow &row : m_rowTexts)
                 row.current = false;
@@ -309,12 +325,23 @@ void ControlService::refresh()
         if (schedule.row() >= 1 && schedule.row() <= snapshot->rows.size())
             snapshot->rows[schedule.row() - 1].current = true;
         snapshot->next = nextText(snapshot->status);
+        snapshot->made = platform::Clock::now();
+        snapshot->events = runTable(*m_launcher, m_stored, m_lastRuns, snapshot->made);
     } else {
         snapshot->state = m_attached ? ControlSnapshot::State::Closing : ControlSnapshot::State::Starting;
     }
     announce(*m_snapshot, *snapshot);
     m_snapshot = snapshot;
     m_endpoint->publish(std::move(snapshot));
+}
+
+void ControlService::readStored()
+{
+    try {
+        DataFile::read(m_dataPath, false, m_stored);
+    } catch (const std::exception &) {
+        // What could be read stays; the window has said what went wrong.
+    }
 }
 
 void ControlService::announce(const ControlSnapshot &before, const ControlSnapshot &now)
@@ -340,7 +367,7 @@ void ControlService::sendOutcome(const QDateTime &when, const QString &descripti
         return;
     QDBusMessage signal =
         QDBusMessage::createSignal(control::ObjectPath, control::InterfaceName, QStringLiteral("OutcomeWritten"));
-    signal << control::isoTime(when) << description << outcome;
+    signal << isoTime(when) << description << outcome;
     m_bus.send(signal);
 }
 

@@ -3,6 +3,7 @@
 #include "app/controlendpoint.h"
 #include "app/controlinterface.h"
 #include "core/launcher.h"
+#include "core/runtable.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -70,6 +71,7 @@ private:
 
     void refreshLater();
     void refresh();
+    void readStored();
     void announce(const ControlSnapshot &before, const ControlSnapshot &now);
     void sendOutcome(const QDateTime &when, const QString &description, const QString &outcome);
     bool takeNames(QDBusConnection &bus);
@@ -89,8 +91,11 @@ private:
     QThread m_thread;
     ControlEndpoint *m_endpoint; // lives in m_thread, deleted when it ends
     std::shared_ptr<const ControlSnapshot> m_snapshot;
-    // Today's rows as texts, made once per listing.
+    // Today's rows as texts, made once per listing; the schedule as stored.
     ControlRows m_rowTexts;
+    TEventArray m_stored;
+    // The newest outcome of each event, from the history and as written.
+    LastRuns m_lastRuns;
     bool m_rowsStale = true;
     bool m_refreshQueued = false;
     // The launcher ends with its window, first: while it is there, so is

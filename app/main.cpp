@@ -41,7 +41,8 @@ void printUsage()
     const QByteArray options = controlOptionsUsage().toLocal8Bit();
     const QByteArray busName = control::busNameFor(schedulePath()).toLocal8Bit();
     std::printf("Usage: qmlaunch [CONFIG]\n"
-                "       qmlaunch --status | --list | --hold | --run | --skip\n"
+                "       qmlaunch --status [--json] | --list [--json] | --hold | --run | --skip\n"
+                "       qmlaunch --run-now EVENT | --skip-next EVENT\n"
                 "       qmlaunch --history [N]\n"
                 "\n"
                 "QmLaunch %s, a timed event launcher: it runs the events of its weekly\n"
@@ -60,7 +61,8 @@ void printUsage()
                 "For the running launcher of this schedule, from any terminal:\n"
                 "%s"
                 "They exit 0 when done, 1 when no launcher runs for this schedule,\n"
-                "2 on bad usage, 3 when the launcher cannot do it while a dialog is open.\n"
+                "2 on bad usage and for an EVENT that names no single event of today,\n"
+                "3 when the launcher cannot do it while a dialog is open.\n"
                 "\n"
                 "The schedule:  %s\n"
                 "The settings:  %s\n"
@@ -106,14 +108,14 @@ QStringList argumentsAfterName(int argc, char *argv[])
 }
 
 // The options need no display: a core application, not a window system.
-int runControlCommand(int argc, char *argv[], ControlCommand command, const QString &schedule)
+int runControlCommand(int argc, char *argv[], const CommandLine &line, const QString &schedule)
 {
     QCoreApplication app(argc, argv);
     // Before the bus's own thread starts: it must not meet a half-made registry.
     control::registerTypes();
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return ControlClient(schedule, QDBusConnection::sessionBus()).run(command, out, err);
+    return ControlClient(schedule, QDBusConnection::sessionBus()).run(line, out, err);
 }
 
 // The lock is held: this start never runs events. It needs no display either.
@@ -201,7 +203,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "qmlaunch: %s (see qmlaunch --help)\n", qPrintable(line.error));
         return exitcode::BadUsage;
     case CommandLine::Kind::Control:
-        return runControlCommand(argc, argv, line.command, schedule);
+        return runControlCommand(argc, argv, line, schedule);
     case CommandLine::Kind::Start:
         break;
     }
