@@ -219,36 +219,39 @@ class PrivateBus
 {
 public:
     explicit PrivateBus(const testsupport::TempDir &dir)
+        : m_config(dir.file(QStringLiteral("bus.conf")))
     {
-        const QString config = dir.file(QStringLiteral("bus.conf"));
-        QFile file(config);
+        QFile file(m_config);
         if (!file.open(QIODevice::WriteOnly))
             return;
+        // At a fixed path, so a bus started again is found where it was.
         file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:tmpdir="
-                   + QFile::encodeName(dir.path())
+                   "<busconfig><type>session</type><listen>unix:path="
+                   + QFile::encodeName(dir.file(QStringLiteral("bus")))
                    + "</listen><auth>EXTERNAL</auth>"
                      // As the stock session bus: a message of 70 MB passes.
                      "<limit name=\"max_incoming_bytes\">1000000000</limit>"
                      "<limit name=\"max_message_size\">1000000000</limit>"
-                     "<limit name=\"max_replies_per_connection\">50000</limit><policy context=\"default\">"
+                     "<limit name=\"max_replies_per_connection\">50000</limit>"
+                     "<policy context=\"default\">"
                      "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                      "<allow own=\"*\"/></policy></busconfig>\n");
         file.close();
-        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                                                      QStringLiteral("--config-file=") + config});
-        if (m_daemon.waitForStarted(WaitMs) && QTest::qWaitFor([&] { return m_daemon.canReadLine(); }, WaitMs))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        startDaemon();
+    }
+    // The bus goes away and comes back: every connection to it breaks.
+    void restart()
+    {
+        stopDaemon();
+        m_address.clear();
+        startDaemon();
     }
     ~PrivateBus()
     {
         for (const QString &name : m_names)
             QDBusConnection::disconnectFromBus(name);
-        m_daemon.terminate(); // by its pid
-        if (!m_daemon.waitForFinished(WaitMs))
-            m_daemon.kill();
-        m_daemon.waitForFinished(WaitMs);
+        stopDaemon();
     }
     bool isUp() const { return !m_address.isEmpty(); }
     QDBusConnection connect(const QString &name)
@@ -258,6 +261,22 @@ public:
     }
 
 private:
+    void startDaemon()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                                                      QStringLiteral("--config-file=") + m_config});
+        if (m_daemon.waitForStarted(WaitMs) && QTest::qWaitFor([&] { return m_daemon.canReadLine(); }, WaitMs))
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    void stopDaemon()
+    {
+        m_daemon.terminate(); // by its pid
+        if (!m_daemon.waitForFinished(WaitMs))
+            m_daemon.kill();
+        m_daemon.waitForFinished(WaitMs);
+    }
+
+    QString m_config;
     QProcess m_daemon;
     QString m_address;
     QStringList m_names;
@@ -666,6 +685,27 @@ TEST_F(ControlBusTest, AnOverlongArgumentIsRefusedAtOnceAndTheNextCallIsAnswered
         EXPECT_EQ(answered.type(), QDBusMessage::ReplyMessage) << answered.errorMessage().toStdString();
     }
     EXPECT_EQ(activate(QString()).code, 0);
+}
+
+TEST_F(ControlBusTest, WhenTheBusGoesAwayTheServiceConnectsAgainAndTakesItsNamesBack)
+{
+    start(SundayTwo, Sunday7);
+    service = std::make_unique<ControlService>(dataPath);
+    int attempts = 0;
+    ASSERT_EQ(service->registerOn(serviceBus,
+                                  [&] { return bus.connect(QStringLiteral("launcher again %1").arg(++attempts)); }),
+              ControlService::Registration::Registered);
+    service->attach(form->launcher(), form.get());
+
+    bus.restart();
+    ASSERT_TRUE(bus.isUp());
+    clientBus = bus.connect(QStringLiteral("terminal again"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return clientBus.interface()->serviceOwner(service->busName()).value().startsWith(':'); }, WaitMs));
+    EXPECT_TRUE(clientBus.interface()->isServiceRegistered(control::CommonBusName).value());
+    const Answer a = run(ControlCommand::Status);
+    EXPECT_EQ(a.code, 0) << a.err.toStdString();
+    EXPECT_EQ(a.out, "Mode: run\nNext event: \"Backup\" at 08:00:00 on Sunday\n");
 }
 
 TEST_F(ControlBusTest, ASecondStartWhileTheFirstIsNotYetOnTheBusWaitsForIt)
