@@ -9,12 +9,33 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 
+#include <malloc.h>
+
+namespace {
+
+// Quiet this long after the last query, the heap gives back what a flood of
+// answers left free.
+constexpr int TrimAfterMs = 1000;
+
+} // namespace
+
 ControlEndpoint::ControlEndpoint(const QString &dataPath, ControlService *service)
     : m_dataPath(dataPath)
     , m_service(service)
     , m_snapshot(std::make_shared<const ControlSnapshot>())
+    , m_trim(this)
 {
     new ControlAdaptor(this);
+    // Each answer is made in this thread and freed in the bus's; the heap
+    // keeps the pages of a flood of them unless told.
+    m_trim.setSingleShot(true);
+    m_trim.setInterval(TrimAfterMs);
+    connect(&m_trim, &QTimer::timeout, this, [] { malloc_trim(0); });
+}
+
+void ControlEndpoint::trimSoon()
+{
+    m_trim.start();
 }
 
 void ControlEndpoint::publish(std::shared_ptr<const ControlSnapshot> snapshot)
@@ -41,6 +62,7 @@ QString ControlEndpoint::next() const
 
 std::shared_ptr<const ControlSnapshot> ControlEndpoint::runningSnapshot()
 {
+    trimSoon();
     std::shared_ptr<const ControlSnapshot> s = snapshot();
     if (s->state == ControlSnapshot::State::Running)
         return s;

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -68,10 +69,12 @@ public:
 
 private:
     std::shared_ptr<const ControlSnapshot> runningSnapshot();
+    void trimSoon();
     void handOver(ControlAction action, const QString &argument = {});
 
     const QString m_dataPath;
     QPointer<ControlService> m_service;
     mutable QMutex m_mutex;
     std::shared_ptr<const ControlSnapshot> m_snapshot;
+    QTimer m_trim;
 };
