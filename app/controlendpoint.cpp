@@ -99,7 +99,7 @@ QString ControlEndpoint::Events()
         return {};
     const QJsonObject document{
         {QStringLiteral("schedule"), m_dataPath},
-        {QStringLiteral("time"), isoTime(s->made)},
+        {QStringLiteral("time"), isoTime(QDateTime::currentDateTime())},
         {QStringLiteral("mode"), s->status.mode},
         {QStringLiteral("events"), runTableJson(s->events)},
     };

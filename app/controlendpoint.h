@@ -23,9 +23,8 @@ struct ControlSnapshot
     ControlStatus status;
     ControlRows rows;
     QString next; // the Next property
-    // Every stored event with its next and last run, as of made.
+    // Every stored event with its next and last run.
     std::vector<RunTableEntry> events;
-    QDateTime made;
 };
 
 // What the bus may ask the launcher to do; carried out on its thread.

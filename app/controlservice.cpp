@@ -103,13 +103,14 @@ int rowNamed(const TSchedule &schedule, const QString &event, ControlService::Re
                        .arg(event, lines.join(QLatin1Char('\n')))};
         return 0;
     }
+    const QString which = lines.isEmpty() ? QStringLiteral("today's rows") : QStringLiteral("the rows that contain it");
     if (lines.isEmpty())
         for (int r = 1; r <= rows; ++r)
             lines << rowLine(r);
     refusal = {control::ErrorUnknownEvent,
                rows == 0 ? QStringLiteral("No event is listed today, so none is \"%1\".").arg(event)
-                         : QStringLiteral("No event of today is \"%1\"; today's rows:\n%2")
-                               .arg(event, lines.join(QLatin1Char('\n')))};
+                         : QStringLiteral("No event of today is \"%1\"; %2:\n%3")
+                               .arg(event, which, lines.join(QLatin1Char('\n')))};
     return 0;
 }
 
@@ -325,8 +326,7 @@ void ControlService::refresh()
         if (schedule.row() >= 1 && schedule.row() <= snapshot->rows.size())
             snapshot->rows[schedule.row() - 1].current = true;
         snapshot->next = nextText(snapshot->status);
-        snapshot->made = platform::Clock::now();
-        snapshot->events = runTable(*m_launcher, m_stored, m_lastRuns, snapshot->made);
+        snapshot->events = runTable(*m_launcher, m_stored, m_lastRuns, platform::Clock::now());
     } else {
         snapshot->state = m_attached ? ControlSnapshot::State::Closing : ControlSnapshot::State::Starting;
     }
