@@ -435,9 +435,12 @@ TEST_F(ControlBusTest, ASecondStartBringsTheConfigurationOnceAndTheButtonsWaitFo
             dialog.reject(); // the fault: a second dialog over the first
             return;
         }
-        const Answer held = run(ControlCommand::Skip);
-        EXPECT_EQ(held.code, 3);
-        EXPECT_TRUE(held.err.contains("waits for its dialog")) << held.err.toStdString();
+        for (const QStringList &option : {QStringList{"--skip"}, QStringList{"--run-now", "Backup"},
+                                          QStringList{"--skip-next", "1"}}) {
+            const Answer held = run(option);
+            EXPECT_EQ(held.code, 3) << option.join(' ').toStdString();
+            EXPECT_TRUE(held.err.contains("waits for its dialog")) << held.err.toStdString();
+        }
         const Answer status = run(ControlCommand::Status);
         EXPECT_EQ(status.code, 0);
         EXPECT_EQ(status.out, "Mode: hold\nNext event: none (the configuration is open)\n");
@@ -498,6 +501,12 @@ TEST_F(ControlBusTest, BeforeTheWindowIsThereCallsAreAnsweredAndAConfigurationIs
 
 TEST_F(ControlBusTest, TheListHasEveryStoredEventWithItsNextAndLastRun)
 {
+    // An earlier run's line, and the operator's Hold, which is no outcome.
+    QFile earlier(dir.file(QStringLiteral("history.log")));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("2026-12-19 09:00:01\t@09:00:00\tReport\tstarted (pid 7)\n"
+                  "2026-12-19 09:30:00\t@09:00:00\tReport\tHold by the operator\n");
+    earlier.close();
     startLauncher({ev("Backup", "08:00:00", {1, 3}), ev("Report", "09:00:00", {1}), ev("Tuesday only", "10:00:00", {3}),
                    ev("Broken", "8 o'clock", {1})});
     Clock::setFixed(Sunday7.addSecs(3600));
@@ -540,7 +549,9 @@ TEST_F(ControlBusTest, TheListHasEveryStoredEventWithItsNextAndLastRun)
     }
     EXPECT_EQ(events[0].toObject()["lastRun"], QJsonValue(isoTime(Sunday7.addSecs(3600))));
     EXPECT_TRUE(events[0].toObject()["lastOutcome"].toString().startsWith("started")) << a.out.toStdString();
-    EXPECT_TRUE(events[1].toObject()["lastRun"].isNull());
+    EXPECT_EQ(events[1].toObject()["lastRun"], QJsonValue(isoTime(QDateTime(QDate(2026, 12, 19), QTime(9, 0, 1)))));
+    EXPECT_EQ(events[1].toObject()["lastOutcome"], "started (pid 7)");
+    EXPECT_TRUE(events[2].toObject()["lastRun"].isNull());
 
     const Answer status = run(QStringList{"--status", "--json"});
     ASSERT_EQ(status.code, 0) << status.err.toStdString();
