@@ -39,10 +39,38 @@ TEST(CommandLine, OnlyAFirstArgumentThatIsAnOptionStopsTheStart)
     }
 }
 
+TEST(CommandLine, JsonGoesWithStatusAndListAndAnEventWithRunNowAndSkipNext)
+{
+    struct Case
+    {
+        QStringList arguments;
+        Kind kind;
+        bool json;
+        QString event;
+    } cases[] = {
+        {{"--status", "--json"}, Kind::Control, true, {}},
+        {{"--list", "--json"}, Kind::Control, true, {}},
+        {{"--hold", "--json"}, Kind::BadUsage, false, {}},
+        {{"--list", "--xml"}, Kind::BadUsage, false, {}},
+        {{"--run-now", "Backup tonight"}, Kind::Control, false, "Backup tonight"},
+        {{"--skip-next", "3"}, Kind::Control, false, "3"},
+        {{"--run-now"}, Kind::BadUsage, false, {}},
+        {{"--run-now", ""}, Kind::BadUsage, false, {}},
+        {{"--skip-next", "a", "b"}, Kind::BadUsage, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(line.kind, c.kind);
+        EXPECT_EQ(line.json, c.json);
+        EXPECT_EQ(line.event, c.event);
+    }
+}
+
 TEST(CommandLine, TheUsageListsEachOption)
 {
     const QString usage = controlOptionsUsage();
-    for (const char *option : {"--status", "--list", "--hold", "--run", "--skip"})
+    for (const char *option : {"--status", "--list", "--hold", "--run", "--skip", "--run-now", "--skip-next", "--json"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 }
 
