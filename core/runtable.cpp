@@ -12,15 +12,25 @@ namespace {
 
 // A record without its weekdays: a stored event and its split copies for
 // each day are one event.
-bool sameEvent(TEvent a, TEvent b)
+bool sameEvent(const TEvent &a, const TEvent &b)
 {
-    a.Days = b.Days = {};
-    return a == b;
+    return a.Desc == b.Desc && a.Time == b.Time && a.TimeType == b.TimeType && a.Action == b.Action
+        && a.Force == b.Force && a.FileName == b.FileName && a.Params == b.Params && a.WorkDir == b.WorkDir
+        && a.View == b.View && a.Wait == b.Wait;
 }
 
-QDateTime localOf(const QDateTime &wall)
+// Moments are kept as the schedule keeps them, zone-free wall-clock values
+// (cheap to make); the zone's offset is looked up only for the JSON form.
+QDateTime wallAt(const QDate &date, const timetext::Time &time)
 {
-    return QDateTime(wall.date(), wall.time(), Qt::LocalTime);
+    return QDateTime(date, QTime(time.hours, time.minutes, time.seconds), Qt::UTC);
+}
+
+QJsonValue localIsoTime(const std::optional<QDateTime> &wall)
+{
+    if (!wall)
+        return {};
+    return isoTime(QDateTime(wall->date(), wall->time(), Qt::LocalTime));
 }
 
 // The first day after today the event runs on, at its time of day.
@@ -32,7 +42,7 @@ std::optional<QDateTime> nextDayRun(const TEvent &e, const QDate &today)
     for (int d = 1; d <= 7; ++d) {
         const QDate date = today.addDays(d);
         if (e.runsOn(moments::weekdayOf(date)))
-            return QDateTime(date, QTime(time->hours, time->minutes, time->seconds), Qt::LocalTime);
+            return wallAt(date, *time);
     }
     return std::nullopt;
 }
@@ -44,11 +54,12 @@ std::optional<QDateTime> currentDue(const TSchedule::Next &next, const QDate &to
     if (next.state != TSchedule::NextState::At || !time)
         return std::nullopt;
     const int ahead = (next.weekday - moments::weekdayOf(today) + 7) % 7;
-    return QDateTime(today.addDays(ahead), QTime(time->hours, time->minutes, time->seconds), Qt::LocalTime);
+    return wallAt(today.addDays(ahead), *time);
 }
 
 void placeTodaysRow(RunTableEntry &entry, const TLauncher &launcher, int row,
-                    const std::vector<std::optional<QDateTime>> &moments, const QDateTime &now)
+                    const std::vector<std::optional<QDateTime>> &moments, const QDateTime &now,
+                    const QDateTime &wallNow)
 {
     const TSchedule &schedule = launcher.schedule();
     const TEvent &e = *schedule.eventOfRow(row);
@@ -72,8 +83,8 @@ void placeTodaysRow(RunTableEntry &entry, const TLauncher &launcher, int row,
     if (row < schedule.row() || e.TimeType == TIME_WAITFOR)
         return; // done for today; a wait counts only once it is the next
     const std::optional<QDateTime> &moment = moments[size_t(row - 1)];
-    if (moment && *moment > moments::wallClock(now))
-        entry.next = localOf(*moment);
+    if (moment && *moment > wallNow)
+        entry.next = *moment;
     else
         entry.notRunning = QStringLiteral("passed");
 }
@@ -120,19 +131,20 @@ std::vector<RunTableEntry> runTable(const TLauncher &launcher, const TEventArray
 {
     const TSchedule &schedule = launcher.schedule();
     const std::vector<std::optional<QDateTime>> moments = schedule.rowMoments(now);
-    std::vector<bool> rowTaken(size_t(std::max<int>(schedule.todaysNum(), 0)), false);
+    const int today = schedule.dayShown();
+    const QDateTime wallNow = moments::wallClock(now);
+    // Today's rows list the events of today in the table's order, whatever
+    // its shape: one pass pairs them with the stored events.
+    int nextRow = 1;
     std::vector<RunTableEntry> entries;
+    entries.reserve(size_t(stored.count()));
     for (int i = 0; i < stored.count(); ++i) {
         RunTableEntry entry;
         entry.number = i + 1;
         entry.event = *stored.at(i);
-        int row = 0;
-        for (int r = 1; r <= schedule.todaysNum() && row == 0; ++r)
-            if (!rowTaken[size_t(r - 1)] && sameEvent(*schedule.eventOfRow(r), entry.event))
-                row = r;
-        if (row > 0) {
-            rowTaken[size_t(row - 1)] = true;
-            placeTodaysRow(entry, launcher, row, moments, now);
+        if (entry.event.runsOn(today) && nextRow <= schedule.todaysNum()
+            && sameEvent(*schedule.eventOfRow(nextRow), entry.event)) {
+            placeTodaysRow(entry, launcher, nextRow++, moments, now, wallNow);
         } else {
             entry.next = nextDayRun(entry.event, now.date());
         }
@@ -168,7 +180,6 @@ QString actionName(int16_t action)
 
 QJsonArray runTableJson(const std::vector<RunTableEntry> &entries)
 {
-    auto timeOrNull = [](const std::optional<QDateTime> &t) { return t ? QJsonValue(isoTime(*t)) : QJsonValue(); };
     QJsonArray array;
     for (const RunTableEntry &entry : entries) {
         const TEvent &e = entry.event;
@@ -189,9 +200,9 @@ QJsonArray runTableJson(const std::vector<RunTableEntry> &entries)
             {QStringLiteral("waitForProgram"), e.Wait == 1},
             {QStringLiteral("todaysRow"), entry.row > 0 ? QJsonValue(entry.row) : QJsonValue()},
             {QStringLiteral("current"), entry.current},
-            {QStringLiteral("next"), timeOrNull(entry.next)},
+            {QStringLiteral("next"), localIsoTime(entry.next)},
             {QStringLiteral("notRunning"), entry.notRunning.isEmpty() ? QJsonValue() : QJsonValue(entry.notRunning)},
-            {QStringLiteral("lastRun"), timeOrNull(entry.lastRun)},
+            {QStringLiteral("lastRun"), entry.lastRun ? QJsonValue(isoTime(*entry.lastRun)) : QJsonValue()},
             {QStringLiteral("lastOutcome"), entry.lastRun ? QJsonValue(entry.lastOutcome) : QJsonValue()},
         };
         array.append(o);

@@ -23,7 +23,9 @@ struct RunTableEntry
     TEvent event;        // as stored: its weekdays as saved
     int row = 0;         // its row in today's listing, 0 when it is not listed today
     bool current = false; // it is the next event
-    std::optional<QDateTime> next; // local time; none for a wait-for row that is not counting yet
+    // Zone-free wall clock, as the schedule's moments; none for a wait-for
+    // row that is not counting yet, and for an event of no weekday.
+    std::optional<QDateTime> next;
     QString notRunning;  // why today's row will not run: "passed", "missed", "damaged time",
                          // "waiting for a program"; empty otherwise
     std::optional<QDateTime> lastRun;
