@@ -302,7 +302,8 @@ int ControlClient::printStatus(QTextStream &out, QTextStream &err)
 
 int ControlClient::failed(const QDBusMessage &reply, QTextStream &err)
 {
-    if (reply.errorName() == control::ErrorBusy || reply.errorName() == control::ErrorStarting) {
+    if (reply.errorName() == control::ErrorBusy || reply.errorName() == control::ErrorStarting
+        || reply.errorName() == control::ErrorLimitsExceeded) {
         err << reply.errorMessage() << '\n';
         return exitcode::Refused;
     }

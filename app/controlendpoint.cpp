@@ -17,6 +17,10 @@ namespace {
 // answers left free.
 constexpr int TrimAfterMs = 1000;
 
+// A loop of calls that the launcher's own thread must carry out may not
+// stand between it and its tick: past this many waiting, one is refused.
+constexpr int MaxWaitingActions = 64;
+
 } // namespace
 
 ControlEndpoint::ControlEndpoint(const QString &dataPath, ControlService *service)
@@ -119,6 +123,13 @@ void ControlEndpoint::handOver(ControlAction action, const QString &argument)
                            .arg(control::MaxArgumentLength));
         return;
     }
+    if (*m_waiting >= MaxWaitingActions) {
+        sendErrorReply(control::ErrorLimitsExceeded,
+                       QStringLiteral("%1 calls wait for the launcher already; try again in a moment.")
+                           .arg(MaxWaitingActions));
+        return;
+    }
+    ++*m_waiting;
     setDelayedReply(true);
     const QDBusMessage call = message();
     QDBusConnection bus = connection();
@@ -126,7 +137,8 @@ void ControlEndpoint::handOver(ControlAction action, const QString &argument)
     // fails as with a launcher that closed.
     QMetaObject::invokeMethod(
         m_service.data(),
-        [service = m_service, call, bus, action, argument]() mutable {
+        [service = m_service, waiting = m_waiting, call, bus, action, argument]() mutable {
+            --*waiting;
             if (!service)
                 return;
             const ControlService::Refusal refusal = service->carryOut(action, argument);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 class ControlService;
@@ -76,4 +77,6 @@ private:
     mutable QMutex m_mutex;
     std::shared_ptr<const ControlSnapshot> m_snapshot;
     QTimer m_trim;
+    // The actions handed to the launcher and not yet done.
+    std::shared_ptr<std::atomic<int>> m_waiting = std::make_shared<std::atomic<int>>(0);
 };

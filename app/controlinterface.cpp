@@ -15,6 +15,7 @@ const QString ErrorStarting = QStringLiteral("org.kestrion.QmLaunch.Error.Starti
 const QString ErrorUnknownEvent = QStringLiteral("org.kestrion.QmLaunch.Error.UnknownEvent");
 const QString ErrorAmbiguousEvent = QStringLiteral("org.kestrion.QmLaunch.Error.AmbiguousEvent");
 const QString ErrorInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+const QString ErrorLimitsExceeded = QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded");
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString ModeRun = QStringLiteral("run");
 const QString ModeHold = QStringLiteral("hold");

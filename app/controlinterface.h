@@ -19,6 +19,7 @@ extern const QString ErrorStarting;  // the window is not there yet, or no longe
 extern const QString ErrorUnknownEvent;   // RunNow/SkipNext: no listed row of that name or number
 extern const QString ErrorAmbiguousEvent; // RunNow/SkipNext: more than one row has that name
 extern const QString ErrorInvalidArgs;    // org.freedesktop.DBus.Error.InvalidArgs
+extern const QString ErrorLimitsExceeded; // org.freedesktop.DBus.Error.LimitsExceeded: too many actions wait
 extern const QString PropertiesInterface; // org.freedesktop.DBus.Properties
 extern const QString ModeRun;        // "run"
 extern const QString ModeHold;       // "hold"

@@ -671,6 +671,33 @@ TEST_F(ControlBusTest, AFloodOfQueriesNeverHoldsBackADueEvent)
     EXPECT_LT(answeredAtLaunch, Calls);
 }
 
+TEST_F(ControlBusTest, ALoopOfActionsWaitsInALimitedQueueAndTheRestIsRefusedAtOnce)
+{
+    startLauncher(SundayTwo);
+    constexpr int Calls = 200;
+    std::vector<QDBusPendingCall> calls;
+    QDBusMessage hold = QDBusMessage::createMethodCall(service->busName(), control::ObjectPath,
+                                                       control::InterfaceName, "Hold");
+    // Sent while this, the launcher's thread, does nothing: the endpoint
+    // takes them in order, so the last is answered once every one has been
+    // queued or refused.
+    std::async(std::launch::async, [&] {
+        for (int i = 0; i < Calls; ++i)
+            calls.push_back(clientBus.asyncCall(hold, WaitMs));
+        calls.back().waitForFinished();
+    }).wait();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(calls.begin(), calls.end(), [](auto &c) { return c.isFinished(); }); }, WaitMs));
+    int done = 0, limited = 0;
+    for (QDBusPendingCall &call : calls) {
+        done += !call.isError();
+        limited += call.error().name() == control::ErrorLimitsExceeded;
+    }
+    EXPECT_EQ(done, 64);
+    EXPECT_EQ(limited, Calls - 64);
+    EXPECT_EQ(run(ControlCommand::Run).code, 0);
+}
+
 TEST_F(ControlBusTest, AnOverlongArgumentIsRefusedAtOnceAndTheNextCallIsAnswered)
 {
     startLauncher(SundayTwo);
