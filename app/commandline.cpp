@@ -37,18 +37,18 @@ constexpr ControlCommand None = ControlCommand::Status; // unused for other kind
 
 constexpr Option Options[] = {
     {"--status", Kind::Control, ControlCommand::Status, Takes::Nothing, "", "--json", Group::Launcher,
-     "the mode and the next event: its description, time and day"},
+     "the mode and the next event: its description, time and day (--json: as JSON)"},
     {"--list", Kind::Control, ControlCommand::List, Takes::Nothing, "", "--json", Group::Launcher,
-     "today's events: time, days, description; > marks the next"},
+     "every event of the schedule: days, action, next and last run; > marks the next"},
     {"--hold", Kind::Control, ControlCommand::Hold, Takes::Nothing, "", "", Group::Launcher,
      "hold the schedule, as the window's Hold button"},
     {"--run", Kind::Control, ControlCommand::Run, Takes::Nothing, "", "", Group::Launcher, "let it run again (Run)"},
     {"--skip", Kind::Control, ControlCommand::Skip, Takes::Nothing, "", "", Group::Launcher,
      "skip the next event (Skip)"},
-    {"--run-now", Kind::Control, None, Takes::Required, "EVENT", "", Group::Launcher,
-     "carry out one event at once, out of turn", false},
-    {"--skip-next", Kind::Control, None, Takes::Required, "EVENT", "", Group::Launcher,
-     "skip that event's next run only", false},
+    {"--run-now", Kind::Control, ControlCommand::RunNow, Takes::Required, "EVENT", "", Group::Launcher,
+     "carry out one of today's events at once, out of turn (its description or row number)"},
+    {"--skip-next", Kind::Control, ControlCommand::SkipNext, Takes::Required, "EVENT", "", Group::Launcher,
+     "skip that event's next run only"},
     {"--export", Kind::Export, None, Takes::Optional, "FILE", "", Group::Other,
      "write the schedule as text to FILE, or to standard output"},
     {"--import", Kind::Import, None, Takes::Required, "FILE", "", Group::Other,
@@ -190,7 +190,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     // A file named like an option is given as ./-name.
     if (option->takes != Takes::Nothing && next < arguments.size() && isValue(arguments[next]))
         line.argument = arguments[next++];
-    else if (option->takes == Takes::Required)
+    if (option->takes == Takes::Required && line.argument.isEmpty())
         return badUsage(QStringLiteral("%1 needs a %2").arg(QLatin1String(option->name), QLatin1String(option->valueName)));
     if (const QString error = readModifiers(*option, arguments, next, line); !error.isEmpty())
         return badUsage(error);

@@ -6,7 +6,7 @@
 
 // The options that steer the running launcher of the same schedule from a
 // terminal. They need no display and never start a launcher.
-enum class ControlCommand { Status, List, Hold, Run, Skip };
+enum class ControlCommand { Status, List, Hold, Run, Skip, RunNow, SkipNext };
 
 // What a command line asks for. A first argument that does not begin with "-"
 // starts the launcher as before, so "myconfig.txt" still opens the
@@ -27,10 +27,11 @@ struct CommandLine
     };
     Kind kind = Kind::Start;
     ControlCommand command = ControlCommand::Status;
-    QString argument;
+    QString argument; // --run-now and --skip-next: the EVENT, a description or a row number
     // Options that qualify the command ("--json"), with their values ("" for none).
     QMap<QString, QString> modifiers;
     QString error;
+    bool json() const { return modifiers.contains(QStringLiteral("--json")); }
 };
 
 // arguments: the command line after the program's name.
@@ -44,6 +45,6 @@ QString otherOptionsUsage();   // the schedule as text, the history, help
 namespace exitcode {
 constexpr int Done = 0;
 constexpr int NoLauncher = 1; // none runs for this schedule, or it cannot be reached; a file failed
-constexpr int BadUsage = 2;   // also: a schedule text with faults
+constexpr int BadUsage = 2;   // also: a schedule text with faults; --run-now or --skip-next names no single event
 constexpr int Refused = 3;    // it answered, but cannot do it now (a dialog is open)
 } // namespace exitcode

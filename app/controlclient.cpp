@@ -2,11 +2,18 @@
 
 #include "platform/activationtoken.h"
 #include "platform/instancelock.h"
+#include "store/printable.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,10 +38,135 @@ bool isNoOwner(const QDBusMessage &reply)
         || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
 }
 
+// A text from the schedule as a terminal may show it (store/printable.h): a
+// description cannot set the title, clear the screen or break a line.
+QString printable(const QString &text)
+{
+    return escapedForLine(text);
+}
+
+// How long a launcher that holds the lock may take to come onto the bus.
+constexpr int StartingWaitMs = 5000;
+constexpr int StartingPollMs = 100;
+
+QString dayAndTime(const QJsonValue &iso)
+{
+    const QDateTime t = QDateTime::fromString(iso.toString(), Qt::ISODate).toLocalTime();
+    if (!t.isValid())
+        return QStringLiteral("-");
+    return QLocale::c().toString(t, QStringLiteral("ddd yyyy-MM-dd HH:mm:ss"));
+}
+
+QString daysShort(const QJsonArray &days)
+{
+    if (days.size() == 7)
+        return QStringLiteral("every day");
+    QStringList names;
+    for (const QJsonValue &d : days)
+        names << d.toString().left(3);
+    return names.isEmpty() ? QStringLiteral("no day") : names.join(QLatin1Char(','));
+}
+
+QString orDash(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
 } // namespace
 
-QString statusText(const ControlStatus &status)
+QString timeUntil(const QDateTime &moment, const QDateTime &now)
 {
+    qint64 left = now.secsTo(moment);
+    const bool past = left < 0;
+    left = std::abs(left);
+    if (left == 0)
+        return QStringLiteral("now");
+    const qint64 days = left / 86400, hours = left % 86400 / 3600, minutes = left % 3600 / 60, seconds = left % 60;
+    QString text;
+    if (days > 0)
+        text = QStringLiteral("%1d %2h").arg(days).arg(hours);
+    else if (hours > 0)
+        text = QStringLiteral("%1h %2min").arg(hours).arg(minutes);
+    else if (minutes > 0)
+        text = QStringLiteral("%1min %2s").arg(minutes).arg(seconds);
+    else
+        text = QStringLiteral("%1s").arg(seconds);
+    return past ? text + QStringLiteral(" ago") : QStringLiteral("in ") + text;
+}
+
+QString eventsText(const QJsonObject &document, const QDateTime &now)
+{
+    const QJsonArray events = document.value(QStringLiteral("events")).toArray();
+    if (events.isEmpty())
+        return QStringLiteral("The schedule has no events.\n");
+    QList<QStringList> table = {{QStringLiteral("TODAY"), QStringLiteral("TIME"), QStringLiteral("DAYS"),
+                                 QStringLiteral("NEXT"), QStringLiteral("LEFT"), QStringLiteral("LAST"),
+                                 QStringLiteral("OUTCOME"), QStringLiteral("ACTION"), QStringLiteral("EVENT")}};
+    for (const QJsonValue &value : events) {
+        const QJsonObject e = value.toObject();
+        const QJsonValue row = e.value(QStringLiteral("todaysRow"));
+        QString today = row.toInt() > 0 ? QString::number(row.toInt()) : QStringLiteral("-");
+        if (e.value(QStringLiteral("current")).toBool())
+            today = QLatin1Char('>') + today;
+        const QString notRunning = e.value(QStringLiteral("notRunning")).toString();
+        if (!notRunning.isEmpty())
+            today += QStringLiteral(" (%1)").arg(notRunning);
+        const bool wait = e.value(QStringLiteral("wait")).toBool();
+        const QString time = (wait ? QLatin1Char('+') : QLatin1Char('@')) + e.value(QStringLiteral("time")).toString();
+        const QJsonValue next = e.value(QStringLiteral("next"));
+        const QString left =
+            next.isString() ? timeUntil(QDateTime::fromString(next.toString(), Qt::ISODate), now) : QStringLiteral("-");
+        QString action = e.value(QStringLiteral("action")).toString();
+        if (e.value(QStringLiteral("forced")).toBool())
+            action += QStringLiteral(",forced");
+        QString event = QLatin1Char('"') + e.value(QStringLiteral("description")).toString() + QLatin1Char('"');
+        if (const QString target = e.value(QStringLiteral("target")).toString(); !target.isEmpty())
+            event += QLatin1Char(' ') + target;
+        table.append({today, time, daysShort(e.value(QStringLiteral("days")).toArray()), dayAndTime(next), left,
+                      dayAndTime(e.value(QStringLiteral("lastRun"))),
+                      orDash(e.value(QStringLiteral("lastOutcome")).toString()), action, event});
+    }
+    QList<qsizetype> widths(table.first().size(), 0);
+    for (QStringList &line : table)
+        for (qsizetype c = 0; c < line.size(); ++c) {
+            line[c] = printable(line[c]);
+            widths[c] = std::max(widths[c], line[c].size());
+        }
+    QString text;
+    for (const QStringList &line : table) {
+        QString out;
+        for (qsizetype c = 0; c < line.size(); ++c)
+            out += c + 1 < line.size() ? line[c].leftJustified(widths[c] + 2) : line[c];
+        text += out + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QJsonObject statusJson(const ControlStatus &status, const QJsonObject &events)
+{
+    QJsonValue next;
+    if (status.reason.isEmpty()) {
+        QJsonValue due;
+        for (const QJsonValue &e : events.value(QStringLiteral("events")).toArray())
+            if (e.toObject().value(QStringLiteral("current")).toBool())
+                due = e.toObject().value(QStringLiteral("next"));
+        next = QJsonObject{{QStringLiteral("description"), status.description},
+                           {QStringLiteral("time"), status.time},
+                           {QStringLiteral("weekday"), status.weekday},
+                           {QStringLiteral("due"), due}};
+    }
+    return {{QStringLiteral("mode"), status.mode},
+            {QStringLiteral("next"), next},
+            {QStringLiteral("reason"), status.reason.isEmpty() ? QJsonValue() : QJsonValue(status.reason)},
+            {QStringLiteral("waiting"), status.waiting},
+            {QStringLiteral("time"), events.value(QStringLiteral("time"))}};
+}
+
+QString statusText(const ControlStatus &shown)
+{
+    ControlStatus status = shown;
+    status.description = printable(status.description);
+    status.time = printable(status.time);
     QString text = QStringLiteral("Mode: %1\n").arg(status.mode);
     if (!status.reason.isEmpty())
         text += QStringLiteral("Next event: none (%1)\n").arg(status.reason);
@@ -47,19 +179,6 @@ QString statusText(const ControlStatus &status)
         text += QStringLiteral("Next event: \"%1\" at %2 on %3\n").arg(status.description, status.time, status.weekday);
     if (status.waiting && status.weekday != control::WeekdayWaiting)
         text += QStringLiteral("Waiting for a launched program to end: wait-for rows count from then\n");
-    return text;
-}
-
-QString rowsText(const ControlRows &rows, const QString &whyNone)
-{
-    if (rows.isEmpty())
-        return QStringLiteral("No events listed (%1)\n").arg(whyNone);
-    QString text;
-    for (const ControlRow &row : rows)
-        // In one pass: a time read from a damaged file may hold a "%".
-        text += QStringLiteral("%1 %2  %3  %4\n")
-                    .arg(QString(row.current ? QLatin1Char('>') : QLatin1Char(' ')), row.time.leftJustified(9),
-                         row.days, row.description);
     return text;
 }
 
@@ -79,6 +198,66 @@ QDBusMessage ControlClient::call(const QString &method, const QVariantList &argu
     return m_bus.call(message, QDBus::Block, control::CallTimeoutMs);
 }
 
+int ControlClient::run(const CommandLine &line, QTextStream &out, QTextStream &err)
+{
+    if (!m_bus.isConnected())
+        return noLauncher(QStringLiteral("no session bus: %1").arg(m_bus.lastError().message()), err);
+    switch (line.command) {
+    case ControlCommand::Status:
+        return line.json() ? printStatusJson(out, err) : printStatus(out, err);
+    case ControlCommand::List:
+        return printEvents(line.json(), out, err);
+    case ControlCommand::RunNow:
+        return outOfTurn(QStringLiteral("RunNow"), line.argument, out, err);
+    case ControlCommand::SkipNext:
+        return outOfTurn(QStringLiteral("SkipNext"), line.argument, out, err);
+    default:
+        return run(line.command, out, err);
+    }
+}
+
+int ControlClient::outOfTurn(const QString &method, const QString &event, QTextStream &out, QTextStream &err)
+{
+    const QDBusMessage reply = call(method, {event});
+    if (reply.errorName() == control::ErrorUnknownEvent || reply.errorName() == control::ErrorAmbiguousEvent) {
+        // The candidates come one to a line; each line is escaped on its own.
+        QStringList lines = reply.errorMessage().split(QLatin1Char('\n'));
+        for (QString &line : lines)
+            line = printable(line);
+        err << lines.join(QLatin1Char('\n')) << '\n';
+        return exitcode::BadUsage;
+    }
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return failed(reply, err);
+    return printStatus(out, err);
+}
+
+int ControlClient::printStatusJson(QTextStream &out, QTextStream &err)
+{
+    const QDBusMessage reply = call(QStringLiteral("Status"));
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return failed(reply, err);
+    const QDBusMessage events = call(QStringLiteral("Events"));
+    if (events.type() != QDBusMessage::ReplyMessage || events.arguments().isEmpty())
+        return failed(events, err);
+    const QJsonObject document = QJsonDocument::fromJson(events.arguments().first().toString().toUtf8()).object();
+    out << QString::fromUtf8(QJsonDocument(statusJson(statusFrom(reply), document)).toJson());
+    return exitcode::Done;
+}
+
+int ControlClient::printEvents(bool json, QTextStream &out, QTextStream &err)
+{
+    const QDBusMessage reply = call(QStringLiteral("Events"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return failed(reply, err);
+    const QJsonObject document = QJsonDocument::fromJson(reply.arguments().first().toString().toUtf8()).object();
+    if (json)
+        out << QString::fromUtf8(QJsonDocument(document).toJson());
+    else
+        out << eventsText(document, QDateTime::currentDateTime());
+    return exitcode::Done;
+}
+
 int ControlClient::run(ControlCommand command, QTextStream &out, QTextStream &err)
 {
     if (!m_bus.isConnected())
@@ -88,7 +267,7 @@ int ControlClient::run(ControlCommand command, QTextStream &out, QTextStream &er
     case ControlCommand::Status:
         return printStatus(out, err);
     case ControlCommand::List:
-        return printRows(out, err);
+        return printEvents(false, out, err);
     case ControlCommand::Hold:
         method = "Hold";
         break;
@@ -98,6 +277,9 @@ int ControlClient::run(ControlCommand command, QTextStream &out, QTextStream &er
     case ControlCommand::Skip:
         method = "Skip";
         break;
+    case ControlCommand::RunNow:
+    case ControlCommand::SkipNext:
+        return exitcode::BadUsage; // they name an event: run(CommandLine)
     }
     const QDBusMessage reply = call(QLatin1String(method));
     if (reply.type() != QDBusMessage::ReplyMessage)
@@ -114,26 +296,10 @@ int ControlClient::printStatus(QTextStream &out, QTextStream &err)
     return exitcode::Done;
 }
 
-int ControlClient::printRows(QTextStream &out, QTextStream &err)
-{
-    const QDBusMessage reply = call(QStringLiteral("Rows"));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return failed(reply, err);
-    const ControlRows rows = qdbus_cast<ControlRows>(reply.arguments().first());
-    QString whyNone;
-    if (rows.isEmpty()) {
-        const QDBusMessage status = call(QStringLiteral("Status"));
-        if (status.type() != QDBusMessage::ReplyMessage)
-            return failed(status, err);
-        whyNone = statusFrom(status).reason;
-    }
-    out << rowsText(rows, whyNone);
-    return exitcode::Done;
-}
-
 int ControlClient::failed(const QDBusMessage &reply, QTextStream &err)
 {
-    if (reply.errorName() == control::ErrorBusy || reply.errorName() == control::ErrorStarting) {
+    if (reply.errorName() == control::ErrorBusy || reply.errorName() == control::ErrorStarting
+        || reply.errorName() == control::ErrorLimitsExceeded) {
         err << reply.errorMessage() << '\n';
         return exitcode::Refused;
     }
@@ -164,13 +330,25 @@ int ControlClient::activate(const QString &firstArgument, QTextStream &out, QTex
         err << runs << QStringLiteral("; without a session bus it cannot be asked to show its window.\n");
         return exitcode::NoLauncher;
     }
-    QDBusMessage reply = call(QStringLiteral("ActivateWithToken"), {firstArgument, platform::activationTokenForRaise()});
-    // A launcher from before the token knows only the plain request.
-    if (QDBusError(reply).type() == QDBusError::UnknownMethod)
-        reply = call(QStringLiteral("Activate"), {firstArgument});
+    const QString token = platform::activationTokenForRaise();
+    const auto ask = [&] {
+        QDBusMessage reply = call(QStringLiteral("ActivateWithToken"), {firstArgument, token});
+        // A launcher from before the token knows only the plain request.
+        if (QDBusError(reply).type() == QDBusError::UnknownMethod)
+            reply = call(QStringLiteral("Activate"), {firstArgument});
+        return reply;
+    };
+    QDBusMessage reply = ask();
+    // It holds the lock, so it runs; until it has taken its name on the bus
+    // it is still starting.
+    for (int waited = 0; isNoOwner(reply) && waited < StartingWaitMs; waited += StartingPollMs) {
+        QThread::msleep(StartingPollMs);
+        reply = ask();
+    }
     if (reply.type() != QDBusMessage::ReplyMessage) {
         if (isNoOwner(reply))
-            err << runs << QStringLiteral(", but it cannot be reached on this session bus to show its window.\n");
+            err << runs << QStringLiteral(", but it is still starting or on another session bus: it cannot be "
+                                          "asked to show its window from here.\n");
         else
             err << runs << QStringLiteral("; it could not be asked to show its window (%1).\n").arg(reply.errorMessage());
         return exitcode::NoLauncher;

@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QJsonObject>
 #include <QVariantList>
 
 class QTextStream;
@@ -18,6 +19,7 @@ public:
 
     // One of the options; returns its exit code (exitcode::...).
     int run(ControlCommand command, QTextStream &out, QTextStream &err);
+    int run(const CommandLine &line, QTextStream &out, QTextStream &err);
 
     // A second start: asks the running launcher to bring its window forward,
     // with this start's activation token, and to open its configuration when
@@ -36,7 +38,9 @@ public:
 private:
     QDBusMessage call(const QString &method, const QVariantList &arguments = {});
     int printStatus(QTextStream &out, QTextStream &err);
-    int printRows(QTextStream &out, QTextStream &err);
+    int printStatusJson(QTextStream &out, QTextStream &err);
+    int printEvents(bool json, QTextStream &out, QTextStream &err);
+    int outOfTurn(const QString &method, const QString &event, QTextStream &out, QTextStream &err);
     int failed(const QDBusMessage &reply, QTextStream &err);
     int noLauncher(const QString &busProblem, QTextStream &err);
     bool onTheBus();
@@ -46,6 +50,12 @@ private:
     QDBusConnection m_bus;
 };
 
-// The answers' texts, each line ending in a newline.
+// The answers' texts, each line ending in a newline. Texts from the schedule
+// show control characters escaped ("\x1b"), so none reaches the terminal raw.
 QString statusText(const ControlStatus &status);
-QString rowsText(const ControlRows &rows, const QString &whyNone);
+// --list: the Events document as a table, at this moment.
+QString eventsText(const QJsonObject &document, const QDateTime &now);
+// How long until a moment: "in 2h 5min", "in 40s"; "now" and "5min ago".
+QString timeUntil(const QDateTime &moment, const QDateTime &now);
+// --status --json.
+QJsonObject statusJson(const ControlStatus &status, const QJsonObject &events);

@@ -16,6 +16,11 @@ extern const QString InterfaceName;  // "org.kestrion.QmLaunch.Control"
 extern const QString CommonBusName;  // "org.kestrion.QmLaunch": the first launcher
 extern const QString ErrorBusy;      // a dialog is open, as for the window's buttons
 extern const QString ErrorStarting;  // the window is not there yet, or no longer
+extern const QString ErrorUnknownEvent;   // RunNow/SkipNext: no listed row of that name or number
+extern const QString ErrorAmbiguousEvent; // RunNow/SkipNext: more than one row has that name
+extern const QString ErrorInvalidArgs;    // org.freedesktop.DBus.Error.InvalidArgs
+extern const QString ErrorLimitsExceeded; // org.freedesktop.DBus.Error.LimitsExceeded: too many actions wait
+extern const QString PropertiesInterface; // org.freedesktop.DBus.Properties
 extern const QString ModeRun;        // "run"
 extern const QString ModeHold;       // "hold"
 // In place of the weekday, as the window's day panel shows them.
@@ -31,6 +36,10 @@ bool asksForConfiguration(const QString &argument);
 
 // Registers the answer types with QtDBus; once per process is enough.
 void registerTypes();
+
+// The longest string argument a method takes (64 KiB of UTF-16): a longer
+// one is refused at once, before anything else looks at it.
+constexpr qsizetype MaxArgumentLength = 64 * 1024;
 
 // Method call timeout: long enough for a launcher busy with a nested dialog
 // loop, short enough for a terminal.

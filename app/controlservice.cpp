@@ -3,18 +3,22 @@
 #include "app/errorreport.h"
 #include "app/launcherwindow.h"
 #include "core/launcher.h"
-#include "store/eventtext.h"
+#include "core/runtable.h"
+#include "store/datafile.h"
 #include "store/eventtext.h"
 #include "config/confform.h"
 #include "platform/clock.h"
 #include "platform/windowactivator.h"
-#include "controladaptor.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <dlfcn.h>
 
 namespace {
 
@@ -31,6 +35,86 @@ QString noEventReason(const TLauncher &launcher)
     if (next.state == TSchedule::NextState::Damaged)
         return QStringLiteral("the time of \"%1\" is not HH:MM:SS").arg(schedule.eventAt(next.position)->Desc.toQString());
     return {};
+}
+
+// How many of the history's newest lines tell the events' last runs.
+constexpr int LastRunsRead = 2000;
+
+// How long a broken connection to the bus waits before the next attempt.
+constexpr int ReconnectIntervalMs = 3000;
+
+// libdbus stops reading a connection while the messages it holds pass a
+// total (63 MiB by default) and starts again when one is freed: from
+// whichever thread frees it, which Qt's socket notifier cannot follow, so one
+// large call left the service deaf for good. Above the longest message the
+// bus can carry the limit is never met; what is too long is refused at once.
+void allowLongestMessage(const QDBusConnection &bus)
+{
+    using SetMaxReceived = void (*)(void *, long);
+    static const auto setMaxReceived =
+        reinterpret_cast<SetMaxReceived>(dlsym(RTLD_DEFAULT, "dbus_connection_set_max_received_size"));
+    if (setMaxReceived && bus.internalPointer())
+        setMaxReceived(bus.internalPointer(), 512L * 1024 * 1024);
+}
+
+QDBusConnection sessionBusAgain()
+{
+    static int attempt = 0;
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                         QStringLiteral("qmlaunch-control-%1").arg(++attempt));
+}
+
+// The Next property: weekday (or Waiting, Missed), time and description.
+QString nextText(const ControlStatus &status)
+{
+    if (!status.reason.isEmpty())
+        return {};
+    return QStringList{status.weekday, status.time, status.description}.join(QLatin1Char(' '));
+}
+
+// The row an operator names: its number in today's listing, or its
+// description. Zero when none or more than one matches, with why.
+int rowNamed(const TSchedule &schedule, const QString &event, ControlService::Refusal &refusal)
+{
+    const int rows = schedule.todaysNum();
+    auto rowLine = [&](int r) {
+        const TEvent &e = *schedule.eventOfRow(r);
+        return QStringLiteral("  %1  %2  %3").arg(r).arg(eventTimeText(e), e.Desc.toQString());
+    };
+    bool isNumber = false;
+    const int number = event.trimmed().toInt(&isNumber);
+    if (isNumber && number >= 1 && number <= rows)
+        return number;
+    QList<int> exact, similar;
+    for (int r = 1; r <= rows; ++r) {
+        const QString desc = schedule.eventOfRow(r)->Desc.toQString();
+        if (desc == event)
+            exact << r;
+        else if (!event.isEmpty() && desc.contains(event, Qt::CaseInsensitive))
+            similar << r;
+    }
+    if (exact.size() == 1)
+        return exact.first();
+    QStringList lines;
+    const QList<int> &candidates = !exact.isEmpty() ? exact : similar;
+    for (int r : candidates)
+        lines << rowLine(r);
+    if (exact.size() > 1) {
+        refusal = {control::ErrorAmbiguousEvent,
+                   QStringLiteral("%1 of today's events are called \"%2\"; name one by its row:\n%3")
+                       .arg(exact.size())
+                       .arg(event, lines.join(QLatin1Char('\n')))};
+        return 0;
+    }
+    const QString which = lines.isEmpty() ? QStringLiteral("today's rows") : QStringLiteral("the rows that contain it");
+    if (lines.isEmpty())
+        for (int r = 1; r <= rows; ++r)
+            lines << rowLine(r);
+    refusal = {control::ErrorUnknownEvent,
+               rows == 0 ? QStringLiteral("No event is listed today, so none is \"%1\".").arg(event)
+                         : QStringLiteral("No event of today is \"%1\"; %2:\n%3")
+                               .arg(event, which, lines.join(QLatin1Char('\n')))};
+    return 0;
 }
 
 } // namespace
@@ -71,48 +155,100 @@ ControlService::ControlService(const QString &dataPath, QObject *parent)
     , m_dataPath(dataPath)
     , m_busName(control::busNameFor(dataPath))
     , m_bus(QString())
+    , m_endpoint(new ControlEndpoint(dataPath, this))
+    , m_snapshot(m_endpoint->snapshot())
 {
     control::registerTypes();
-    new ControlAdaptor(this);
+    m_thread.setObjectName(QStringLiteral("control service"));
+    m_endpoint->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_endpoint, &QObject::deleteLater);
+    m_thread.start();
+    m_connectionCheck.setSingleShot(true);
+    m_connectionCheck.setInterval(ReconnectIntervalMs);
+    connect(&m_connectionCheck, &QTimer::timeout, this, &ControlService::checkConnection);
 }
 
 ControlService::~ControlService()
 {
-    if (!m_bus.isConnected())
-        return;
-    m_bus.unregisterObject(control::ObjectPath);
-    if (QDBusConnectionInterface *bus = m_bus.interface()) {
-        bus->unregisterService(m_busName);
-        bus->unregisterService(control::CommonBusName);
+    if (m_bus.isConnected()) {
+        m_bus.unregisterObject(control::ObjectPath);
+        if (QDBusConnectionInterface *bus = m_bus.interface()) {
+            bus->unregisterService(m_busName);
+            bus->unregisterService(control::CommonBusName);
+        }
     }
+    m_thread.quit();
+    m_thread.wait();
 }
 
-ControlService::Registration ControlService::registerOn(const QDBusConnection &bus)
+bool ControlService::takeNames(QDBusConnection &bus)
 {
-    if (!bus.isConnected()) {
-        m_registrationError = bus.lastError().message();
-        return Registration::Failed;
-    }
     QDBusConnectionInterface *daemon = bus.interface();
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = daemon->registerService(
         m_busName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
         const bool taken = daemon->isServiceRegistered(m_busName).value();
         m_registrationError = taken ? QStringLiteral("%1 is taken").arg(m_busName) : reply.error().message();
-        return taken ? Registration::NameTaken : Registration::Failed;
+        return false;
     }
-    m_bus = bus;
-    if (!m_bus.registerObject(control::ObjectPath, this)) {
+    allowLongestMessage(bus);
+    if (!bus.registerObject(control::ObjectPath, m_endpoint)) {
         m_registrationError = QStringLiteral("%1 is in use on this connection").arg(control::ObjectPath);
         daemon->unregisterService(m_busName);
-        m_bus = QDBusConnection(QString());
-        return Registration::Failed;
+        return false;
     }
     // Best effort: the common name goes to the next launcher in the queue
     // when its owner ends.
     daemon->registerService(control::CommonBusName, QDBusConnectionInterface::QueueService,
                             QDBusConnectionInterface::DontAllowReplacement);
+    return true;
+}
+
+ControlService::Registration ControlService::registerOn(const QDBusConnection &bus,
+                                                        std::function<QDBusConnection()> reconnect)
+{
+    if (!bus.isConnected()) {
+        m_registrationError = bus.lastError().message();
+        return Registration::Failed;
+    }
+    QDBusConnection candidate = bus;
+    if (!takeNames(candidate)) {
+        const bool taken = candidate.interface()->isServiceRegistered(m_busName).value();
+        return taken ? Registration::NameTaken : Registration::Failed;
+    }
+    m_bus = candidate;
+    m_reconnect = reconnect ? std::move(reconnect) : sessionBusAgain;
+    watchConnection();
     return Registration::Registered;
+}
+
+void ControlService::watchConnection()
+{
+    // libdbus says so on the connection itself when the bus goes away.
+    m_bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
+                  QStringLiteral("Disconnected"), this, SLOT(checkConnection()));
+}
+
+void ControlService::checkConnection()
+{
+    if (m_bus.isConnected() || m_connectionCheck.isActive())
+        return;
+    if (!m_reconnect) // not registered, or given up
+        return;
+    static bool said = false;
+    if (!said)
+        std::fprintf(stderr, "QmLaunch: the connection to the session bus broke; connecting again every %d s.\n",
+                     ReconnectIntervalMs / 1000);
+    said = true;
+    QDBusConnection again = m_reconnect();
+    if (again.isConnected() && takeNames(again)) {
+        m_bus = again;
+        said = false;
+        std::fprintf(stderr, "QmLaunch: on the session bus again as %s.\n", qPrintable(m_busName));
+        watchConnection();
+        return;
+    }
+    m_connectionCheck.start();
 }
 
 void ControlService::attach(TLauncher *launcher, TLauncherWindow *window)
@@ -120,6 +256,33 @@ void ControlService::attach(TLauncher *launcher, TLauncherWindow *window)
     m_launcher = launcher;
     m_window = window;
     m_attached = true;
+    m_rowsStale = true;
+    auto later = [this] { refreshLater(); };
+    m_launcherConnections = {
+        connect(launcher, &TLauncher::listingChanged, this, [this] {
+            m_rowsStale = true;
+            refreshLater();
+        }),
+        connect(launcher, &TLauncher::currentRowChanged, this, later),
+        connect(launcher, &TLauncher::nextChanged, this, later),
+        connect(launcher, &TLauncher::rowPassed, this, later),
+        connect(launcher, &TLauncher::modeChanged, this, later),
+        connect(launcher, &TLauncher::outcomeWritten, this,
+                [this](const QDateTime &when, const QString &due, const QString &description, const QString &outcome) {
+                    noteLastRuns({QStringList{when.toString(Qt::ISODate), due, description, outcome}.join('\t')},
+                                 m_lastRuns);
+                    sendOutcome(when, description, outcome);
+                    refreshLater();
+                }),
+    };
+    try {
+        QStringList lines = launcher->history().newestFirst(LastRunsRead);
+        std::reverse(lines.begin(), lines.end());
+        noteLastRuns(lines, m_lastRuns);
+    } catch (const std::exception &) {
+        // The table then shows no last runs from before this start.
+    }
+    refresh();
     if (m_pendingConfigure)
         configureLater();
     else if (m_pendingActivate)
@@ -127,119 +290,187 @@ void ControlService::attach(TLauncher *launcher, TLauncherWindow *window)
     m_pendingActivate = m_pendingConfigure = false;
 }
 
-void ControlService::refuse(const QString &error, const QString &text)
-{
-    // Direct calls (tests) get no reply to carry the error.
-    if (calledFromDBus())
-        sendErrorReply(error, text);
-}
-
 void ControlService::detach()
 {
+    for (const QMetaObject::Connection &c : std::as_const(m_launcherConnections))
+        disconnect(c);
+    m_launcherConnections.clear();
     m_launcher = nullptr;
     m_window = nullptr;
+    refresh();
 }
 
-bool ControlService::refusedBeforeWindow()
+void ControlService::refreshLater()
+{
+    // One snapshot for all that a tick changed.
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(this, &ControlService::refresh, Qt::QueuedConnection);
+}
+
+void ControlService::refresh()
+{
+    m_refreshQueued = false;
+    auto snapshot = std::make_shared<ControlSnapshot>();
+    if (m_launcher) {
+        const TSchedule &schedule = m_launcher->schedule();
+        snapshot->state = ControlSnapshot::State::Running;
+        snapshot->status = statusOf(*m_launcher, platform::Clock::now());
+        if (m_rowsStale || m_rowTexts.size() != schedule.todaysNum()) {
+            readStored();
+            m_rowTexts = rowsOf(*m_launcher);
+            for (ControlRow &row : m_rowTexts)
+                row.current = false;
+            m_rowsStale = false;
+        }
+        snapshot->rows = m_rowTexts;
+        if (schedule.row() >= 1 && schedule.row() <= snapshot->rows.size())
+            snapshot->rows[schedule.row() - 1].current = true;
+        snapshot->next = nextText(snapshot->status);
+        snapshot->events = runTable(*m_launcher, m_stored, m_lastRuns, platform::Clock::now());
+    } else {
+        snapshot->state = m_attached ? ControlSnapshot::State::Closing : ControlSnapshot::State::Starting;
+    }
+    announce(*m_snapshot, *snapshot);
+    m_snapshot = snapshot;
+    m_endpoint->publish(std::move(snapshot));
+}
+
+void ControlService::readStored()
+{
+    try {
+        DataFile::read(m_dataPath, false, m_stored);
+    } catch (const std::exception &) {
+        // What could be read stays; the window has said what went wrong.
+    }
+}
+
+void ControlService::announce(const ControlSnapshot &before, const ControlSnapshot &now)
+{
+    if (!m_bus.isConnected() || now.state != ControlSnapshot::State::Running)
+        return;
+    QVariantMap changed;
+    if (before.status.mode != now.status.mode)
+        changed.insert(QStringLiteral("Mode"), now.status.mode);
+    if (before.next != now.next)
+        changed.insert(QStringLiteral("Next"), now.next);
+    if (changed.isEmpty())
+        return;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(control::ObjectPath, control::PropertiesInterface, QStringLiteral("PropertiesChanged"));
+    signal << control::InterfaceName << changed << QStringList();
+    m_bus.send(signal);
+}
+
+void ControlService::sendOutcome(const QDateTime &when, const QString &description, const QString &outcome)
+{
+    if (!m_bus.isConnected())
+        return;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(control::ObjectPath, control::InterfaceName, QStringLiteral("OutcomeWritten"));
+    signal << isoTime(when) << description << outcome;
+    m_bus.send(signal);
+}
+
+ControlService::Refusal ControlService::refusalBeforeWindow() const
 {
     if (m_launcher)
-        return false;
-    refuse(control::ErrorStarting, m_attached ? QStringLiteral("The launcher is closing.")
-                                              : QStringLiteral("The launcher is starting; try again in a moment."));
-    return true;
+        return {};
+    return {control::ErrorStarting, m_attached ? QStringLiteral("The launcher is closing.")
+                                               : QStringLiteral("The launcher is starting; try again in a moment.")};
 }
 
-bool ControlService::refusedWhileDialogOpen()
+ControlService::Refusal ControlService::refusalWhileDialogOpen() const
 {
-    if (refusedBeforeWindow())
-        return true;
+    if (Refusal r = refusalBeforeWindow(); !r.error.isEmpty())
+        return r;
     // The window's own buttons cannot be pressed while one of its dialogs is
     // modal; a change made now would be undone or lost when it closes.
     const QString dialog = m_window->modalDialogTitle();
     if (dialog.isNull() && !m_launcher->isConfiguring())
-        return false;
-    refuse(control::ErrorBusy, QStringLiteral("The launcher waits for its dialog \"%1\" to be closed.").arg(dialog));
-    return true;
-}
-
-QString ControlService::Status(QString &description, QString &time, QString &weekday, QString &reason, bool &waiting)
-{
-    if (refusedBeforeWindow())
         return {};
-    const ControlStatus status = statusOf(*m_launcher, platform::Clock::now());
-    description = status.description;
-    time = status.time;
-    weekday = status.weekday;
-    reason = status.reason;
-    waiting = status.waiting;
-    return status.mode;
+    return {control::ErrorBusy, QStringLiteral("The launcher waits for its dialog \"%1\" to be closed.").arg(dialog)};
 }
 
-ControlRows ControlService::Rows()
+ControlService::Refusal ControlService::carryOut(ControlAction action, const QString &argument,
+                                                const QString &token)
 {
-    if (refusedBeforeWindow())
-        return {};
-    return rowsOf(*m_launcher);
+    if (action == ControlAction::Activate) {
+        if (!token.isEmpty())
+            m_activationToken = token;
+        return activate(argument);
+    }
+    Refusal refusal = refusalWhileDialogOpen();
+    if (!refusal.error.isEmpty())
+        return refusal;
+    const QDateTime now = platform::Clock::now();
+    switch (action) {
+    case ControlAction::Hold:
+        guarded([&] { m_launcher->hold(now, true); });
+        break;
+    case ControlAction::Run:
+        guarded([&] { m_launcher->run(now, true); });
+        break;
+    case ControlAction::Skip:
+        guarded([&] { m_launcher->skip(now, true); });
+        break;
+    case ControlAction::Reload:
+        // An open configuration would overwrite the new file on OK, or read
+        // it on Cancel into a dialog that no longer shows it: refused above.
+        guarded([&] { m_window->reloadSchedule(); });
+        break;
+    case ControlAction::Configure:
+        raiseWindow();
+        configureLater();
+        break;
+    case ControlAction::RunNow:
+    case ControlAction::SkipNext:
+        refusal = outOfTurn(action, argument);
+        break;
+    case ControlAction::Activate:
+        break;
+    }
+    // The answer goes after the snapshot it changed: a Status asked next
+    // sees the change.
+    refresh();
+    return refusal;
 }
 
-void ControlService::Hold()
+ControlService::Refusal ControlService::outOfTurn(ControlAction action, const QString &event)
 {
-    if (!refusedWhileDialogOpen())
-        guarded([this] { m_launcher->hold(platform::Clock::now(), true); });
+    Refusal refusal;
+    const int row = rowNamed(m_launcher->schedule(), event, refusal);
+    if (row == 0)
+        return refusal;
+    const QDateTime now = platform::Clock::now();
+    guarded([&] {
+        if (action == ControlAction::RunNow)
+            m_launcher->runNow(row, now);
+        else
+            m_launcher->skipNext(row, now);
+    });
+    return {};
 }
 
-void ControlService::Run()
-{
-    if (!refusedWhileDialogOpen())
-        guarded([this] { m_launcher->run(platform::Clock::now(), true); });
-}
-
-void ControlService::Skip()
-{
-    if (!refusedWhileDialogOpen())
-        guarded([this] { m_launcher->skip(platform::Clock::now(), true); });
-}
-
-void ControlService::Reload()
-{
-    // An open configuration would overwrite the new file on OK, or read it on
-    // Cancel into a dialog that no longer shows it: the import waits instead.
-    if (!refusedWhileDialogOpen())
-        guarded([this] { m_window->reloadSchedule(); });
-}
-
-void ControlService::Configure()
-{
-    if (refusedWhileDialogOpen())
-        return;
-    raiseWindow();
-    configureLater();
-}
-
-void ControlService::Activate(const QString &argument)
+ControlService::Refusal ControlService::activate(const QString &argument)
 {
     const bool configure = control::asksForConfiguration(argument);
+    raiseWindow();
     if (!m_launcher) {
         // Starting: the window comes up in front anyway; a configuration
         // asked for meanwhile opens once it is there, unless the start-up
         // one is open now.
-        raiseWindow();
         m_pendingActivate = true;
         m_pendingConfigure = m_pendingConfigure || (configure && !configurationShowing());
-        return;
-    }
-    raiseWindow();
-    if (configure)
+    } else if (configure) {
         configureLater();
-}
-
-void ControlService::ActivateWithToken(const QString &argument, const QString &token)
-{
-    m_activationToken = token;
-    Activate(argument);
+    }
+    return {};
 }
 
 bool ControlService::configurationShowing()
+
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
     return std::any_of(windows.begin(), windows.end(),

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "app/controlendpoint.h"
 #include "app/controlinterface.h"
 #include "core/launcher.h"
+#include "core/runtable.h"
 
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
 
 class QDateTime;
 class TLauncherWindow;
@@ -16,14 +22,14 @@ class TLauncherWindow;
 ControlStatus statusOf(const TLauncher &launcher, const QDateTime &now);
 ControlRows rowsOf(const TLauncher &launcher);
 
-// The launcher's control service on the session bus (the interface of
-// org.kestrion.QmLaunch.Control.xml, through the adaptor the build generates
-// from it). It asks the launcher, as the window's buttons do; of the window
-// only to come to the front and to open the configuration.
-class ControlService : public QObject, protected QDBusContext
+// The launcher's control service on the session bus. Its object on the bus
+// (ControlEndpoint) runs in a thread of its own and reads what this service
+// keeps ready; what it asks the launcher to do, this service does on the
+// launcher's thread, as the window's buttons do. Of the window it asks only
+// to come to the front and to open the configuration.
+class ControlService : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString Schedule READ schedule)
 
 public:
     enum class Registration { Registered, NameTaken, Failed };
@@ -33,7 +39,10 @@ public:
 
     // Exports the object and takes this schedule's name; NameTaken when
     // another launcher of the schedule has it. Also queues for the common name.
-    Registration registerOn(const QDBusConnection &bus);
+    // When the connection breaks, a new one comes from reconnect (by default
+    // the session bus), at most once every few seconds, and takes both names
+    // back.
+    Registration registerOn(const QDBusConnection &bus, std::function<QDBusConnection()> reconnect = {});
     QString registrationError() const { return m_registrationError; }
     QString busName() const { return m_busName; }
 
@@ -43,37 +52,61 @@ public:
     void attach(TLauncher *launcher, TLauncherWindow *window);
     void detach();
 
-    QString schedule() const { return m_dataPath; }
-
-    // The interface's methods.
-    QString Status(QString &description, QString &time, QString &weekday, QString &reason, bool &waiting);
-    ControlRows Rows();
-    void Hold();
-    void Run();
-    void Skip();
-    void Reload();
-    void Configure();
-    void Activate(const QString &argument);
-    void ActivateWithToken(const QString &argument, const QString &token);
+    // An action the bus asked for, on the launcher's thread: empty when done,
+    // else the error to answer.
+    struct Refusal
+    {
+        QString error, text;
+    };
+    // token: the activation token a second start brought (Activate only).
+    Refusal carryOut(ControlAction action, const QString &argument, const QString &token = {});
 
 private:
-    bool refusedBeforeWindow();
-    bool refusedWhileDialogOpen();
-    void refuse(const QString &error, const QString &text);
+    Refusal refusalBeforeWindow() const;
+    Refusal refusalWhileDialogOpen() const;
+    Refusal activate(const QString &argument);
+    Refusal outOfTurn(ControlAction action, const QString &event);
     static bool configurationShowing();
     void raiseWindow();
     void configureLater();
+
+    void refreshLater();
+    void refresh();
+    void readStored();
+    void announce(const ControlSnapshot &before, const ControlSnapshot &now);
+    void sendOutcome(const QDateTime &when, const QString &description, const QString &outcome);
+    bool takeNames(QDBusConnection &bus);
+    void watchConnection();
+
+private slots:
+    void checkConnection();
+
+private:
 
     QString m_dataPath;
     QString m_busName;
     QString m_registrationError;
     QDBusConnection m_bus;
+    std::function<QDBusConnection()> m_reconnect;
+    QTimer m_connectionCheck;
+    QThread m_thread;
+    ControlEndpoint *m_endpoint; // lives in m_thread, deleted when it ends
+    std::shared_ptr<const ControlSnapshot> m_snapshot;
+    // Today's rows as texts, made once per listing; the schedule as stored.
+    ControlRows m_rowTexts;
+    TEventArray m_stored;
+    // The newest outcome of each event, from the history and as written.
+    LastRuns m_lastRuns;
+    bool m_rowsStale = true;
+    bool m_refreshQueued = false;
     // The launcher ends with its window, first: while it is there, so is
     // the window.
     QPointer<TLauncher> m_launcher;
     TLauncherWindow *m_window = nullptr;
+    QList<QMetaObject::Connection> m_launcherConnections;
     bool m_attached = false;
     bool m_pendingActivate = false;
     bool m_pendingConfigure = false;
-    QString m_activationToken; // for the next raise
+    // The second start's activation token, until a window takes it.
+    QString m_activationToken;
 };

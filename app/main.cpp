@@ -86,14 +86,14 @@ QStringList argumentsAfterName(int argc, char *argv[])
 }
 
 // The options need no display: a core application, not a window system.
-int runControlCommand(int argc, char *argv[], ControlCommand command, const QString &schedule)
+int runControlCommand(int argc, char *argv[], const CommandLine &line, const QString &schedule)
 {
     QCoreApplication app(argc, argv);
     // Before the bus's own thread starts: it must not meet a half-made registry.
     control::registerTypes();
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return ControlClient(schedule, QDBusConnection::sessionBus()).run(command, out, err);
+    return ControlClient(schedule, QDBusConnection::sessionBus()).run(line, out, err);
 }
 
 // The schedule as text; a running launcher takes an imported one at once.
@@ -214,7 +214,7 @@ int main(int argc, char *argv[])
     case CommandLine::Kind::History:
         return printHistory(arguments.mid(1));
     case CommandLine::Kind::Control:
-        return runControlCommand(argc, argv, line.command, schedule);
+        return runControlCommand(argc, argv, line, schedule);
     case CommandLine::Kind::Export:
     case CommandLine::Kind::Import:
     case CommandLine::Kind::Check:

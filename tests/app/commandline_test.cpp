@@ -46,8 +46,6 @@ TEST(CommandLine, AnArgumentThatLooksLikeAnOptionMustBeOne)
         {{"--export", "a", "b"}, Kind::BadUsage, {}, "--export takes one FILE, not \"b\" as well"},
         {{"--hold", "--json"}, Kind::BadUsage, {}, "--json does not go with --hold"},
         {{"--json"}, Kind::BadUsage, {}, "--json follows the option it qualifies"},
-        // Named for what is to come; refused until then.
-        {{"--run-now", "Backup"}, Kind::BadUsage, {}, "--run-now is not in this version yet"},
         {{"--list", "--json"}, Kind::Control, {}, ""},
     };
     for (const Case &c : cases) {
@@ -64,19 +62,51 @@ TEST(CommandLine, EachOptionOfTheLauncherNamesItsCommand)
     const std::pair<const char *, ControlCommand> cases[] = {
         {"--status", ControlCommand::Status}, {"--list", ControlCommand::List}, {"--hold", ControlCommand::Hold},
         {"--run", ControlCommand::Run},       {"--skip", ControlCommand::Skip},
+        {"--run-now", ControlCommand::RunNow}, {"--skip-next", ControlCommand::SkipNext},
     };
-    for (const auto &[option, command] : cases)
-        EXPECT_EQ(parseCommandLine({QLatin1String(option)}).command, command) << option;
+    for (const auto &[option, command] : cases) {
+        QStringList arguments{QLatin1String(option)};
+        if (command == ControlCommand::RunNow || command == ControlCommand::SkipNext)
+            arguments << QStringLiteral("Backup");
+        EXPECT_EQ(parseCommandLine(arguments).command, command) << option;
+    }
+}
+
+TEST(CommandLine, JsonGoesWithStatusAndListAndAnEventWithRunNowAndSkipNext)
+{
+    struct Case
+    {
+        QStringList arguments;
+        Kind kind;
+        bool json;
+        QString event;
+    } cases[] = {
+        {{"--status", "--json"}, Kind::Control, true, {}},
+        {{"--list", "--json"}, Kind::Control, true, {}},
+        {{"--hold", "--json"}, Kind::BadUsage, false, {}},
+        {{"--list", "--xml"}, Kind::BadUsage, false, {}},
+        {{"--run-now", "Backup tonight"}, Kind::Control, false, "Backup tonight"},
+        {{"--skip-next", "3"}, Kind::Control, false, "3"},
+        {{"--run-now"}, Kind::BadUsage, false, {}},
+        {{"--run-now", ""}, Kind::BadUsage, false, {}},
+        {{"--skip-next", "a", "b"}, Kind::BadUsage, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(line.kind, c.kind);
+        EXPECT_EQ(line.json(), c.json);
+        EXPECT_EQ(line.argument, c.event);
+    }
 }
 
 TEST(CommandLine, TheUsageListsEachOption)
 {
     const QString usage = controlOptionsUsage() + otherOptionsUsage();
-    for (const char *option : {"--status", "--list", "--hold", "--run", "--skip", "--export [FILE]", "--import FILE",
-                               "--check FILE", "--edit", "--history [N]", "--help", "--version"})
+    for (const char *option : {"--status", "--list", "--hold", "--run", "--skip", "--run-now EVENT", "--skip-next EVENT",
+                               "--export [FILE]", "--import FILE", "--check FILE", "--edit", "--history [N]", "--help",
+                               "--version"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
-    // Only what works.
-    EXPECT_FALSE(usage.contains(QLatin1String("--run-now")));
 }
 
 } // namespace

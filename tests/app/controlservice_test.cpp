@@ -5,6 +5,8 @@
 #include "app/controlservice.h"
 #include "app/scheduletextcommand.h"
 #include "app/mainform.h"
+#include "core/runtable.h"
+#include "store/datafile.h"
 #include "config/confform.h"
 #include "controls/ledclock.h"
 #include "controls/stringgrid.h"
@@ -17,10 +19,16 @@
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
+#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -32,6 +40,25 @@ using platform::Clock;
 using testsupport::FakeDesktop;
 
 namespace {
+
+// What arrives on a connection: the bus's signals, as messages.
+class SignalLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QDBusMessage> messages;
+    QStringList members() const
+    {
+        QStringList names;
+        for (const QDBusMessage &m : messages)
+            names << m.member();
+        return names;
+    }
+
+public slots:
+    void take(const QDBusMessage &message) { messages << message; }
+};
 
 constexpr int WaitMs = 15000;
 // 2026-12-20 is a Sunday.
@@ -140,12 +167,45 @@ TEST(ControlText, TheAnswersArePlainLines)
               "Mode: run\nNext event: \"Then\", 00:30:00 after the awaited program ends\n");
     EXPECT_EQ(statusText({"run", "Early", "07:00:00", "Missed", {}, false}),
               "Mode: run\nNext event: \"Early\" at 07:00:00, missed: its second passed without it running\n");
-    EXPECT_EQ(rowsText({{"@08:00:00", "S......", "Backup", false}, {"+00:30:00", "S.T....", "Wait", true}}, {}),
-              "  @08:00:00  S......  Backup\n"
-              "> +00:30:00  S.T....  Wait\n");
-    EXPECT_EQ(rowsText({}, "no events today"), "No events listed (no events today)\n");
-    // Texts from the file are shown as they are.
-    EXPECT_EQ(rowsText({{"@%4:00", "S......", "100%", true}}, {}), "> @%4:00     S......  100%\n");
+    // Control characters from the file never reach the terminal raw.
+    EXPECT_EQ(statusText({"run", "\x1b]0;owned\x07\x1b[2J\nx\u009d", "08:00:00", "Sunday", {}, false}),
+              "Mode: run\nNext event: \"\\x1b]0;owned\\x07\\x1b[2J\\nx\\x9d\" at 08:00:00 on Sunday\n");
+
+    const QDateTime now(QDate(2026, 12, 20), QTime(7, 0, 0));
+    const std::pair<int, const char *> lefts[] = {
+        {0, "now"}, {40, "in 40s"}, {125, "in 2min 5s"}, {2 * 3600 + 300, "in 2h 5min"}, {3 * 86400 + 7200, "in 3d 2h"},
+        {-300, "5min 0s ago"}};
+    for (const auto &[seconds, text] : lefts)
+        EXPECT_EQ(timeUntil(now.addSecs(seconds), now), text) << seconds;
+}
+
+TEST(ControlText, TheListIsATableOfEveryEventWithItsNextAndLastRun)
+{
+    const QDateTime now(QDate(2026, 12, 20), QTime(7, 0, 0));
+    auto at = [&](int seconds) { return QJsonValue(isoTime(now.addSecs(seconds))); };
+    const QJsonObject document{
+        {"events",
+         QJsonArray{
+             QJsonObject{{"todaysRow", 1}, {"current", true}, {"time", "08:00:00"}, {"wait", false},
+                         {"days", QJsonArray{"Sunday", "Tuesday"}}, {"next", at(3600)}, {"lastRun", at(-86400)},
+                         {"lastOutcome", "started"}, {"action", "launch"}, {"forced", true},
+                         {"description", "Back\nup"}, {"target", "/usr/bin/backup"}},
+             QJsonObject{{"todaysRow", 2}, {"time", "00:30:00"}, {"wait", true},
+                         {"days", QJsonArray{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
+                                             "Saturday"}},
+                         {"action", "notify"}, {"description", "Then"}},
+             QJsonObject{{"time", "8 o'clock"}, {"wait", false}, {"days", QJsonArray{}}, {"action", "exit"},
+                         {"description", "Broken"}, {"notRunning", "damaged time"}},
+         }}};
+    EXPECT_EQ(eventsText(document, now).toStdString(),
+              "TODAY             TIME        DAYS       NEXT                     LEFT        LAST                     "
+              "OUTCOME  ACTION         EVENT\n"
+              ">1                @08:00:00   Sun,Tue    Sun 2026-12-20 08:00:00  in 1h 0min  Sat 2026-12-19 07:00:00  "
+              "started  launch,forced  \"Back\\nup\" /usr/bin/backup\n"
+              "2                 +00:30:00   every day  -                        -           -                        "
+              "-        notify         \"Then\"\n"
+              "- (damaged time)  @8 o'clock  no day     -                        -           -                        "
+              "-        exit           \"Broken\"\n");
 }
 
 // A dbus-daemon of the test's own, and connections to it by name.
@@ -153,32 +213,39 @@ class PrivateBus
 {
 public:
     explicit PrivateBus(const testsupport::TempDir &dir)
+        : m_config(dir.file(QStringLiteral("bus.conf")))
     {
-        const QString config = dir.file(QStringLiteral("bus.conf"));
-        QFile file(config);
+        QFile file(m_config);
         if (!file.open(QIODevice::WriteOnly))
             return;
+        // At a fixed path, so a bus started again is found where it was.
         file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:tmpdir="
-                   + QFile::encodeName(dir.path())
-                   + "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                   "<busconfig><type>session</type><listen>unix:path="
+                   + QFile::encodeName(dir.file(QStringLiteral("bus")))
+                   + "</listen><auth>EXTERNAL</auth>"
+                     // As the stock session bus: a message of 70 MB passes.
+                     "<limit name=\"max_incoming_bytes\">1000000000</limit>"
+                     "<limit name=\"max_message_size\">1000000000</limit>"
+                     "<limit name=\"max_replies_per_connection\">50000</limit>"
+                     "<policy context=\"default\">"
                      "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                      "<allow own=\"*\"/></policy></busconfig>\n");
         file.close();
-        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                                                      QStringLiteral("--config-file=") + config});
-        if (m_daemon.waitForStarted(WaitMs) && QTest::qWaitFor([&] { return m_daemon.canReadLine(); }, WaitMs))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        startDaemon();
+    }
+    // The bus goes away and comes back: every connection to it breaks.
+    void restart()
+    {
+        stopDaemon();
+        m_address.clear();
+        startDaemon();
     }
     ~PrivateBus()
     {
         for (const QString &name : m_names)
             QDBusConnection::disconnectFromBus(name);
-        m_daemon.terminate(); // by its pid
-        if (!m_daemon.waitForFinished(WaitMs))
-            m_daemon.kill();
-        m_daemon.waitForFinished(WaitMs);
+        stopDaemon();
     }
     bool isUp() const { return !m_address.isEmpty(); }
     QDBusConnection connect(const QString &name)
@@ -188,6 +255,22 @@ public:
     }
 
 private:
+    void startDaemon()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                                                      QStringLiteral("--config-file=") + m_config});
+        if (m_daemon.waitForStarted(WaitMs) && QTest::qWaitFor([&] { return m_daemon.canReadLine(); }, WaitMs))
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    void stopDaemon()
+    {
+        m_daemon.terminate(); // by its pid
+        if (!m_daemon.waitForFinished(WaitMs))
+            m_daemon.kill();
+        m_daemon.waitForFinished(WaitMs);
+    }
+
+    QString m_config;
     QProcess m_daemon;
     QString m_address;
     QStringList m_names;
@@ -241,6 +324,16 @@ protected:
         answer.code = done.get();
         return answer;
     }
+    Answer run(const CommandLine &line)
+    {
+        return ask([line](ControlClient &c, QTextStream &out, QTextStream &err) { return c.run(line, out, err); });
+    }
+    Answer run(const QStringList &arguments)
+    {
+        const CommandLine line = parseCommandLine(arguments);
+        EXPECT_EQ(line.kind, CommandLine::Kind::Control) << arguments.join(' ').toStdString();
+        return run(line);
+    }
     Answer run(ControlCommand command)
     {
         return ask([command](ControlClient &c, QTextStream &out, QTextStream &err) { return c.run(command, out, err); });
@@ -285,11 +378,9 @@ TEST_F(ControlBusTest, EachOptionSteersTheWindowAndAnswersWhatItShows)
         int row;
     } steps[] = {
         {ControlCommand::Status, "Mode: run\nNext event: \"Backup\" at 08:00:00 on Sunday\n", MODE_RUN, 1},
-        {ControlCommand::List, "> @08:00:00  S......  Backup\n  @09:00:00  S......  Report\n", MODE_RUN, 1},
         {ControlCommand::Hold, "Mode: hold\nNext event: \"Backup\" at 08:00:00 on Sunday\n", MODE_HOLD, 1},
         {ControlCommand::Skip, "Mode: hold\nNext event: \"Report\" at 09:00:00 on Sunday\n", MODE_HOLD, 2},
         {ControlCommand::Run, "Mode: run\nNext event: \"Report\" at 09:00:00 on Sunday\n", MODE_RUN, 2},
-        {ControlCommand::List, "  @08:00:00  S......  Backup\n> @09:00:00  S......  Report\n", MODE_RUN, 2},
     };
     for (const Step &step : steps) {
         const Answer a = run(step.command);
@@ -337,9 +428,12 @@ TEST_F(ControlBusTest, ASecondStartBringsTheConfigurationOnceAndTheButtonsWaitFo
             dialog.reject(); // the fault: a second dialog over the first
             return;
         }
-        const Answer held = run(ControlCommand::Skip);
-        EXPECT_EQ(held.code, 3);
-        EXPECT_TRUE(held.err.contains("waits for its dialog")) << held.err.toStdString();
+        for (const QStringList &option : {QStringList{"--skip"}, QStringList{"--run-now", "Backup"},
+                                          QStringList{"--skip-next", "1"}}) {
+            const Answer held = run(option);
+            EXPECT_EQ(held.code, 3) << option.join(' ').toStdString();
+            EXPECT_TRUE(held.err.contains("waits for its dialog")) << held.err.toStdString();
+        }
         const Answer status = run(ControlCommand::Status);
         EXPECT_EQ(status.code, 0);
         EXPECT_EQ(status.out, "Mode: hold\nNext event: none (the configuration is open)\n");
@@ -396,6 +490,272 @@ TEST_F(ControlBusTest, BeforeTheWindowIsThereCallsAreAnsweredAndAConfigurationIs
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs == 2; }, WaitMs));
     QTest::qWait(50);
     EXPECT_EQ(dialogs, 2);
+}
+
+TEST_F(ControlBusTest, TheListHasEveryStoredEventWithItsNextAndLastRun)
+{
+    // An earlier run's line, and the operator's Hold, which is no outcome.
+    QFile earlier(dir.file(QStringLiteral("history.log")));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("2026-12-19 09:00:01\t@09:00:00\tReport\tstarted (pid 7)\n"
+                  "2026-12-19 09:30:00\t@09:00:00\tReport\tHold by the operator\n");
+    earlier.close();
+    startLauncher({ev("Backup", "08:00:00", {1, 3}), ev("Report", "09:00:00", {1}), ev("Tuesday only", "10:00:00", {3}),
+                   ev("Broken", "8 o'clock", {1})});
+    Clock::setFixed(Sunday7.addSecs(3600));
+    form->SystemTimeTimer(); // Backup runs at its second
+    ASSERT_EQ(desktop->launches.size(), 1u);
+
+    const Answer a = run(QStringList{"--list", "--json"});
+    ASSERT_EQ(a.code, 0) << a.err.toStdString();
+    const QJsonObject document = QJsonDocument::fromJson(a.out.toUtf8()).object();
+    EXPECT_EQ(document["mode"], "run");
+    EXPECT_EQ(document["schedule"], dataPath);
+    const QJsonArray events = document["events"].toArray();
+    ASSERT_EQ(events.size(), 4);
+    auto local = [](int day, int hour) { return QJsonValue(isoTime(QDateTime(QDate(2026, 12, day), QTime(hour, 0)))); };
+    struct Expected
+    {
+        const char *description;
+        QJsonValue row;
+        bool current;
+        QJsonValue next;
+        QJsonValue notRunning;
+        QJsonArray days;
+    } expected[] = {
+        {"Backup", 1, false, local(22, 8), {}, {"Sunday", "Tuesday"}}, // ran today: next on Tuesday
+        {"Report", 2, true, local(20, 9), {}, {"Sunday"}},
+        {"Tuesday only", {}, false, local(22, 10), {}, {"Tuesday"}},
+        {"Broken", 3, false, {}, "damaged time", {"Sunday"}},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject e = events[i].toObject();
+        SCOPED_TRACE(expected[i].description);
+        EXPECT_EQ(e["number"], i + 1);
+        EXPECT_EQ(e["description"], expected[i].description);
+        EXPECT_EQ(e["todaysRow"], expected[i].row);
+        EXPECT_EQ(e["current"], expected[i].current);
+        EXPECT_EQ(e["next"], expected[i].next);
+        EXPECT_EQ(e["notRunning"], expected[i].notRunning);
+        EXPECT_EQ(e["days"], expected[i].days);
+        EXPECT_EQ(e["action"], "launch");
+    }
+    EXPECT_EQ(events[0].toObject()["lastRun"], QJsonValue(isoTime(Sunday7.addSecs(3600))));
+    EXPECT_TRUE(events[0].toObject()["lastOutcome"].toString().startsWith("started")) << a.out.toStdString();
+    EXPECT_EQ(events[1].toObject()["lastRun"], QJsonValue(isoTime(QDateTime(QDate(2026, 12, 19), QTime(9, 0, 1)))));
+    EXPECT_EQ(events[1].toObject()["lastOutcome"], "started (pid 7)");
+    EXPECT_TRUE(events[2].toObject()["lastRun"].isNull());
+
+    const Answer status = run(QStringList{"--status", "--json"});
+    ASSERT_EQ(status.code, 0) << status.err.toStdString();
+    const QJsonObject s = QJsonDocument::fromJson(status.out.toUtf8()).object();
+    EXPECT_EQ(s["mode"], "run");
+    EXPECT_EQ(s["next"]["description"], "Report");
+    EXPECT_EQ(s["next"]["due"], local(20, 9));
+    EXPECT_TRUE(s["reason"].isNull());
+}
+
+TEST_F(ControlBusTest, OneEventIsRunOrSkippedByItsNameOrRowAndAnUnclearNameIsRefusedWithTheCandidates)
+{
+    startLauncher({ev("Backup", "08:00:00", {1}), ev("Report", "09:00:00", {1}), ev("Report", "10:00:00", {1})});
+    const Answer now = run(QStringList{"--run-now", "Backup"});
+    EXPECT_EQ(now.code, 0) << now.err.toStdString();
+    ASSERT_EQ(desktop->launches.size(), 1u);
+    EXPECT_EQ(desktop->launches[0].file, "Backup");
+    EXPECT_EQ(form->EventGrid->row(), 1); // the pointer stays
+
+    const Answer ambiguous = run(QStringList{"--run-now", "Report"});
+    EXPECT_EQ(ambiguous.code, 2);
+    EXPECT_EQ(ambiguous.err, "2 of today's events are called \"Report\"; name one by its row:\n"
+                             "  2  @09:00:00  Report\n  3  @10:00:00  Report\n");
+    const Answer unknown = run(QStringList{"--skip-next", "Nightly"});
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_TRUE(unknown.err.startsWith("No event of today is \"Nightly\"; today's rows:\n  1  @08:00:00  Backup\n"))
+        << unknown.err.toStdString();
+    EXPECT_EQ(desktop->launches.size(), 1u);
+
+    const Answer skipped = run(QStringList{"--skip-next", "1"});
+    EXPECT_EQ(skipped.code, 0) << skipped.err.toStdString();
+    EXPECT_EQ(skipped.out, "Mode: run\nNext event: \"Report\" at 09:00:00 on Sunday\n");
+
+    QFile history(dir.file(QStringLiteral("history.log")));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(history.readAll());
+    EXPECT_TRUE(lines.contains("Backup\tRun now by the operator")) << lines.toStdString();
+    EXPECT_TRUE(lines.contains("Backup\tSkip next by the operator")) << lines.toStdString();
+}
+
+TEST_F(ControlBusTest, TheBusIsToldOfEachOutcomeAndOfChangesOfModeAndNext)
+{
+    startLauncher(SundayTwo);
+    SignalLog log;
+    const QString path = control::ObjectPath;
+    ASSERT_TRUE(clientBus.connect(service->busName(), path, control::InterfaceName, "OutcomeWritten", &log,
+                                  SLOT(take(QDBusMessage))));
+    ASSERT_TRUE(clientBus.connect(service->busName(), path, control::PropertiesInterface, "PropertiesChanged", &log,
+                                  SLOT(take(QDBusMessage))));
+    EXPECT_EQ(run(ControlCommand::Hold).code, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.members().contains("PropertiesChanged"); }, WaitMs));
+    const QDBusMessage held = log.messages[log.members().indexOf("PropertiesChanged")];
+    EXPECT_EQ(held.arguments().at(0), control::InterfaceName);
+    EXPECT_EQ(qdbus_cast<QVariantMap>(held.arguments().at(1)), (QVariantMap{{"Mode", "hold"}}));
+
+    EXPECT_EQ(run(ControlCommand::Run).code, 0);
+    Clock::setFixed(Sunday7.addSecs(3600));
+    form->SystemTimeTimer(); // Backup runs; Report is next
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.members().count("PropertiesChanged") == 3; }, WaitMs));
+    // The operator's Hold and Run are outcomes too; then the run's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.members().count("OutcomeWritten") == 3; }, WaitMs));
+    const QDBusMessage outcome = log.messages[log.members().lastIndexOf("OutcomeWritten")];
+    EXPECT_EQ(outcome.arguments().at(0), isoTime(Sunday7.addSecs(3600)));
+    EXPECT_EQ(outcome.arguments().at(1), "Backup");
+    EXPECT_TRUE(outcome.arguments().at(2).toString().startsWith("started")) << outcome.arguments().at(2).toString().toStdString();
+    const QDBusMessage next = log.messages[log.members().lastIndexOf("PropertiesChanged")];
+    EXPECT_EQ(qdbus_cast<QVariantMap>(next.arguments().at(1)), (QVariantMap{{"Next", "Sunday 09:00:00 Report"}}));
+
+    // And they can be read.
+    QDBusMessage get = QDBusMessage::createMethodCall(service->busName(), path, control::PropertiesInterface, "Get");
+    get << control::InterfaceName << QStringLiteral("Next");
+    const QDBusMessage value = clientBus.call(get, QDBus::Block, WaitMs);
+    ASSERT_EQ(value.type(), QDBusMessage::ReplyMessage) << value.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<QDBusVariant>(value.arguments().at(0)).variant(), "Sunday 09:00:00 Report");
+}
+
+TEST_F(ControlBusTest, AFloodOfQueriesNeverHoldsBackADueEvent)
+{
+    std::vector<RecordSpec> day = {ev("Due", "08:00:00", {1})};
+    for (int i = 0; i < 999; ++i)
+        day.push_back(ev("Row " + std::to_string(i), QTime(9, 0).addSecs(i).toString().toStdString(), {1}));
+    startLauncher(day);
+    Clock::setFixed(Sunday7.addSecs(3599));
+    form->SystemTimeTimer();
+
+    // Pipelined, as a hostile client sends them: each answer holds 1000 rows.
+    constexpr int Calls = 600;
+    std::atomic<int> answered = 0;
+    std::atomic<bool> failed = false;
+    auto flood = std::async(std::launch::async, [&] {
+        const QDBusMessage rows = QDBusMessage::createMethodCall(service->busName(), control::ObjectPath,
+                                                                 control::InterfaceName, "Rows");
+        std::vector<QDBusPendingCall> calls;
+        for (int i = 0; i < Calls; ++i)
+            calls.push_back(clientBus.asyncCall(rows, WaitMs * 4));
+        for (QDBusPendingCall &call : calls) {
+            call.waitForFinished();
+            failed = failed || call.isError();
+            ++answered;
+            call = QDBusPendingCall::fromError(QDBusError());
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered > 0; }, WaitMs));
+    int answeredAtLaunch = -1;
+    Clock::setFixed(Sunday7.addSecs(3600));
+    QTimer::singleShot(0, form.get(), [&] {
+        form->SystemTimeTimer();
+        answeredAtLaunch = answered;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return flood.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                WaitMs * 4));
+    EXPECT_FALSE(failed);
+    ASSERT_EQ(desktop->launches.size(), 1u);
+    EXPECT_EQ(desktop->launches[0].file, "Due");
+    // The tick ran while the flood was still being answered.
+    EXPECT_GE(answeredAtLaunch, 0);
+    EXPECT_LT(answeredAtLaunch, Calls);
+}
+
+TEST_F(ControlBusTest, ALoopOfActionsWaitsInALimitedQueueAndTheRestIsRefusedAtOnce)
+{
+    startLauncher(SundayTwo);
+    constexpr int Calls = 200;
+    std::vector<QDBusPendingCall> calls;
+    QDBusMessage hold = QDBusMessage::createMethodCall(service->busName(), control::ObjectPath,
+                                                       control::InterfaceName, "Hold");
+    // Sent while this, the launcher's thread, does nothing: the endpoint
+    // takes them in order, so the last is answered once every one has been
+    // queued or refused.
+    std::async(std::launch::async, [&] {
+        for (int i = 0; i < Calls; ++i)
+            calls.push_back(clientBus.asyncCall(hold, WaitMs));
+        calls.back().waitForFinished();
+    }).wait();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(calls.begin(), calls.end(), [](auto &c) { return c.isFinished(); }); }, WaitMs));
+    int done = 0, limited = 0;
+    for (QDBusPendingCall &call : calls) {
+        done += !call.isError();
+        limited += call.error().name() == control::ErrorLimitsExceeded;
+    }
+    EXPECT_EQ(done, 64);
+    EXPECT_EQ(limited, Calls - 64);
+    EXPECT_EQ(run(ControlCommand::Run).code, 0);
+}
+
+TEST_F(ControlBusTest, AnOverlongArgumentIsRefusedAtOnceAndTheNextCallIsAnswered)
+{
+    startLauncher(SundayTwo);
+    // Past libdbus's 63 MiB of held messages, where the service once went deaf.
+    const QString huge(70 * 1000 * 1000, QLatin1Char('x'));
+    QDBusMessage large = QDBusMessage::createMethodCall(service->busName(), control::ObjectPath,
+                                                        control::InterfaceName, "Activate");
+    large << huge;
+    auto reply = std::async(std::launch::async, [&] { return clientBus.call(large, QDBus::Block, WaitMs * 2); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                WaitMs * 2));
+    const QDBusMessage refused = reply.get();
+    EXPECT_EQ(refused.errorName(), control::ErrorInvalidArgs);
+    EXPECT_TRUE(refused.errorMessage().contains("65536")) << refused.errorMessage().toStdString();
+
+    QDBusMessage status = QDBusMessage::createMethodCall(service->busName(), control::ObjectPath,
+                                                         control::InterfaceName, "Status");
+    for (int i = 0; i < 3; ++i) {
+        auto answer = std::async(std::launch::async, [&] { return clientBus.call(status, QDBus::Block, 2000); });
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, WaitMs));
+        const QDBusMessage answered = answer.get();
+        EXPECT_EQ(answered.type(), QDBusMessage::ReplyMessage) << answered.errorMessage().toStdString();
+    }
+    EXPECT_EQ(activate(QString()).code, 0);
+}
+
+TEST_F(ControlBusTest, WhenTheBusGoesAwayTheServiceConnectsAgainAndTakesItsNamesBack)
+{
+    start(SundayTwo, Sunday7);
+    service = std::make_unique<ControlService>(dataPath);
+    int attempts = 0;
+    ASSERT_EQ(service->registerOn(serviceBus,
+                                  [&] { return bus.connect(QStringLiteral("launcher again %1").arg(++attempts)); }),
+              ControlService::Registration::Registered);
+    service->attach(form->launcher(), form.get());
+
+    bus.restart();
+    ASSERT_TRUE(bus.isUp());
+    clientBus = bus.connect(QStringLiteral("terminal again"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return clientBus.interface()->serviceOwner(service->busName()).value().startsWith(':'); }, WaitMs));
+    EXPECT_TRUE(clientBus.interface()->isServiceRegistered(control::CommonBusName).value());
+    const Answer a = run(ControlCommand::Status);
+    EXPECT_EQ(a.code, 0) << a.err.toStdString();
+    EXPECT_EQ(a.out, "Mode: run\nNext event: \"Backup\" at 08:00:00 on Sunday\n");
+}
+
+TEST_F(ControlBusTest, ASecondStartWhileTheFirstIsNotYetOnTheBusWaitsForIt)
+{
+    start(SundayTwo, Sunday7);
+    Answer answer;
+    auto done = std::async(std::launch::async, [&] {
+        QTextStream out(&answer.out);
+        QTextStream err(&answer.err);
+        answer.code = ControlClient(dataPath, clientBus).activate(QString(), out, err);
+    });
+    QTest::qWait(300); // the second start asks before the first has its name
+    service = std::make_unique<ControlService>(dataPath);
+    ASSERT_EQ(service->registerOn(serviceBus), ControlService::Registration::Registered);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                WaitMs));
+    EXPECT_EQ(answer.out, QStringLiteral("QmLaunch already runs for the schedule %1; its window comes to the front.\n")
+                              .arg(dataPath));
+    EXPECT_EQ(answer.code, 0);
 }
 
 TEST_F(ControlBusTest, EachScheduleHasItsNameAndTheCommonNameGoesToTheFirst)

@@ -115,16 +115,19 @@ def main():
             next_report = 'Next event: "Report" at 09:00:00 on Sunday\n'
             steps = [
                 ("--status", "Mode: run\n" + next_backup),
-                # Split by day, as the window lists them: one mark, today's.
-                ("--list", "> @08:00:00  S......  Backup\n  @09:00:00  S......  Report\n"),
+                # Every event as stored, the next one marked.
+                ("--list", lambda out: out.splitlines()[1].startswith(">1 ") and '"Backup"' in out.splitlines()[1]
+                 and out.splitlines()[2].startswith("2 ")),
                 ("--hold", "Mode: hold\n" + next_backup),
                 ("--skip", "Mode: hold\n" + next_report),
                 ("--run", "Mode: run\n" + next_report),
-                ("--list", "  @08:00:00  S......  Backup\n> @09:00:00  S......  Report\n"),
+                ("--list", lambda out: out.splitlines()[1].startswith("1 ") and out.splitlines()[2].startswith(">2 ")
+                 and '"Report"' in out.splitlines()[2]),
             ]
             for option, expected in steps:
                 out = run(exe, terminal, option)
-                check(out.returncode == 0 and out.stdout == expected,
+                matches = expected(out.stdout) if callable(expected) else out.stdout == expected
+                check(out.returncode == 0 and matches,
                       "%s: %d %r %r" % (option, out.returncode, out.stdout, out.stderr))
 
             introspection = subprocess.run(["gdbus", "introspect", "--session", "--dest", "org.kestrion.QmLaunch",

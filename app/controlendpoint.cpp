@@ -1,0 +1,150 @@
+#include "controlendpoint.h"
+
+#include "app/controlservice.h"
+#include "controladaptor.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+
+#include <malloc.h>
+
+namespace {
+
+// Quiet this long after the last query, the heap gives back what a flood of
+// answers left free.
+constexpr int TrimAfterMs = 1000;
+
+// A loop of calls that the launcher's own thread must carry out may not
+// stand between it and its tick: past this many waiting, one is refused.
+constexpr int MaxWaitingActions = 64;
+
+} // namespace
+
+ControlEndpoint::ControlEndpoint(const QString &dataPath, ControlService *service)
+    : m_dataPath(dataPath)
+    , m_service(service)
+    , m_snapshot(std::make_shared<const ControlSnapshot>())
+    , m_trim(this)
+{
+    new ControlAdaptor(this);
+    // Each answer is made in this thread and freed in the bus's; the heap
+    // keeps the pages of a flood of them unless told.
+    m_trim.setSingleShot(true);
+    m_trim.setInterval(TrimAfterMs);
+    connect(&m_trim, &QTimer::timeout, this, [] { malloc_trim(0); });
+}
+
+void ControlEndpoint::trimSoon()
+{
+    m_trim.start();
+}
+
+void ControlEndpoint::publish(std::shared_ptr<const ControlSnapshot> snapshot)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_snapshot = std::move(snapshot);
+}
+
+std::shared_ptr<const ControlSnapshot> ControlEndpoint::snapshot() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_snapshot;
+}
+
+QString ControlEndpoint::mode() const
+{
+    return snapshot()->status.mode;
+}
+
+QString ControlEndpoint::next() const
+{
+    return snapshot()->next;
+}
+
+std::shared_ptr<const ControlSnapshot> ControlEndpoint::runningSnapshot()
+{
+    trimSoon();
+    std::shared_ptr<const ControlSnapshot> s = snapshot();
+    if (s->state == ControlSnapshot::State::Running)
+        return s;
+    if (calledFromDBus())
+        sendErrorReply(control::ErrorStarting, s->state == ControlSnapshot::State::Closing
+                                                   ? QStringLiteral("The launcher is closing.")
+                                                   : QStringLiteral("The launcher is starting; try again in a moment."));
+    return nullptr;
+}
+
+QString ControlEndpoint::Status(QString &description, QString &time, QString &weekday, QString &reason, bool &waiting)
+{
+    const std::shared_ptr<const ControlSnapshot> s = runningSnapshot();
+    if (!s)
+        return {};
+    description = s->status.description;
+    time = s->status.time;
+    weekday = s->status.weekday;
+    reason = s->status.reason;
+    waiting = s->status.waiting;
+    return s->status.mode;
+}
+
+ControlRows ControlEndpoint::Rows()
+{
+    const std::shared_ptr<const ControlSnapshot> s = runningSnapshot();
+    return s ? s->rows : ControlRows();
+}
+
+QString ControlEndpoint::Events()
+{
+    const std::shared_ptr<const ControlSnapshot> s = runningSnapshot();
+    if (!s)
+        return {};
+    const QJsonObject document{
+        {QStringLiteral("schedule"), m_dataPath},
+        {QStringLiteral("time"), isoTime(QDateTime::currentDateTime())},
+        {QStringLiteral("mode"), s->status.mode},
+        {QStringLiteral("events"), runTableJson(s->events)},
+    };
+    return QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
+}
+
+void ControlEndpoint::handOver(ControlAction action, const QString &argument, const QString &token)
+{
+    if (!calledFromDBus())
+        return;
+    // Refused before it goes anywhere: a huge text in the launcher's queue
+    // (or its history) helps no one.
+    for (const QString *text : {&argument, &token}) {
+        if (text->size() > control::MaxArgumentLength) {
+            sendErrorReply(control::ErrorInvalidArgs,
+                           QStringLiteral("The argument is %1 characters long; the longest taken is %2.")
+                               .arg(text->size())
+                               .arg(control::MaxArgumentLength));
+            return;
+        }
+    }
+    if (*m_waiting >= MaxWaitingActions) {
+        sendErrorReply(control::ErrorLimitsExceeded,
+                       QStringLiteral("%1 calls wait for the launcher already; try again in a moment.")
+                           .arg(MaxWaitingActions));
+        return;
+    }
+    ++*m_waiting;
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    QDBusConnection bus = connection();
+    // Dropped with the service when it ends first: the caller's call then
+    // fails as with a launcher that closed.
+    QMetaObject::invokeMethod(
+        m_service.data(),
+        [service = m_service, waiting = m_waiting, call, bus, action, argument, token]() mutable {
+            --*waiting;
+            if (!service)
+                return;
+            const ControlService::Refusal refusal = service->carryOut(action, argument, token);
+            bus.send(refusal.error.isEmpty() ? call.createReply() : call.createErrorReply(refusal.error, refusal.text));
+        },
+        Qt::QueuedConnection);
+}

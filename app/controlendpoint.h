@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/controlinterface.h"
+#include "core/runtable.h"
+
+#include <QDBusContext>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+class ControlService;
+
+// What the bus may read without waiting for the launcher: made by the
+// control service on the launcher's thread whenever the launcher says that
+// something changed, and never changed after.
+struct ControlSnapshot
+{
+    enum class State { Starting, Running, Closing };
+    State state = State::Starting;
+    ControlStatus status;
+    ControlRows rows;
+    QString next; // the Next property
+    // Every stored event with its next and last run.
+    std::vector<RunTableEntry> events;
+};
+
+// What the bus may ask the launcher to do; carried out on its thread.
+enum class ControlAction { Hold, Run, Skip, Reload, Configure, Activate, RunNow, SkipNext };
+
+// The object on the bus (the interface of org.kestrion.QmLaunch.Control.xml,
+// through the adaptor the build generates from it). It lives in a thread of
+// its own, so no query waits for the launcher's tick, and no flood of
+// queries delays one: Status, Rows and the properties are answered from the
+// latest snapshot; every other call is handed to the control service and
+// answered once the launcher has done it.
+class ControlEndpoint : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Schedule READ schedule)
+    Q_PROPERTY(QString Mode READ mode)
+    Q_PROPERTY(QString Next READ next)
+
+public:
+    ControlEndpoint(const QString &dataPath, ControlService *service);
+
+    // From any thread.
+    void publish(std::shared_ptr<const ControlSnapshot> snapshot);
+    std::shared_ptr<const ControlSnapshot> snapshot() const;
+
+    QString schedule() const { return m_dataPath; }
+    QString mode() const;
+    QString next() const;
+
+    // The interface's methods.
+    QString Status(QString &description, QString &time, QString &weekday, QString &reason, bool &waiting);
+    ControlRows Rows();
+    QString Events();
+    void Hold() { handOver(ControlAction::Hold); }
+    void Run() { handOver(ControlAction::Run); }
+    void Skip() { handOver(ControlAction::Skip); }
+    void Reload() { handOver(ControlAction::Reload); }
+    void Configure() { handOver(ControlAction::Configure); }
+    void Activate(const QString &argument) { handOver(ControlAction::Activate, argument); }
+    void ActivateWithToken(const QString &argument, const QString &token)
+    {
+        handOver(ControlAction::Activate, argument, token);
+    }
+    void RunNow(const QString &event) { handOver(ControlAction::RunNow, event); }
+    void SkipNext(const QString &event) { handOver(ControlAction::SkipNext, event); }
+
+private:
+    std::shared_ptr<const ControlSnapshot> runningSnapshot();
+    void trimSoon();
+    void handOver(ControlAction action, const QString &argument = {}, const QString &token = {});
+
+    const QString m_dataPath;
+    QPointer<ControlService> m_service;
+    mutable QMutex m_mutex;
+    std::shared_ptr<const ControlSnapshot> m_snapshot;
+    QTimer m_trim;
+    // The actions handed to the launcher and not yet done.
+    std::shared_ptr<std::atomic<int>> m_waiting = std::make_shared<std::atomic<int>>(0);
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+// The table of next and last runs (qmlaunch --list), as list-timers shows
+// timers: every event of the schedule as stored, when it runs next, why
+// today's row will not run, and how its last run ended.
+
+#include "store/globals.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+class TLauncher;
+
+struct RunTableEntry
+{
+    int number = 0;      // its place in the schedule's file, from 1
+    TEvent event;        // as stored: its weekdays as saved
+    int row = 0;         // its row in today's listing, 0 when it is not listed today
+    bool current = false; // it is the next event
+    // Zone-free wall clock, as the schedule's moments; none for a wait-for
+    // row that is not counting yet, and for an event of no weekday.
+    std::optional<QDateTime> next;
+    QString notRunning;  // why today's row will not run: "passed", "missed", "damaged time",
+                         // "waiting for a program"; empty otherwise
+    std::optional<QDateTime> lastRun;
+    QString lastOutcome;
+};
+
+// A moment as ISO 8601 with its offset from UTC: "2026-12-20T08:00:00+01:00".
+QString isoTime(const QDateTime &moment);
+
+// The newest outcome of each event, by lastRunKey().
+struct LastRun
+{
+    QDateTime when;
+    QString outcome;
+};
+using LastRuns = std::map<QString, LastRun>;
+QString lastRunKey(const QString &dueText, const QString &description);
+
+// From history lines, oldest first: the newest outcome of each event.
+void noteLastRuns(const QStringList &historyLines, LastRuns &last);
+
+// Every stored event at this moment. stored: the schedule's file as stored
+// (one entry per record); the launcher tells which of them are today's rows.
+std::vector<RunTableEntry> runTable(const TLauncher &launcher, const TEventArray &stored, const LastRuns &last,
+                                    const QDateTime &now);
+
+// The JSON form: one object per entry (the README names the fields).
+QJsonArray runTableJson(const std::vector<RunTableEntry> &entries);
+
+// An action's name in the JSON form and the table: "launch", "close", ...
+QString actionName(int16_t action);
