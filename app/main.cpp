@@ -11,7 +11,6 @@
 #include "platform/brokenpipes.h"
 #include "platform/graphicalsession.h"
 #include "platform/instancelock.h"
-#include "platform/paths.h"
 #include "resources/resources.h"
 #include "store/datafile.h"
 #include "store/historylog.h"
@@ -28,18 +27,13 @@ namespace {
 // The project's version, from the build.
 const char *const Version = QMLAUNCH_VERSION;
 
-QString schedulePath()
-{
-    return platform::executableDir() + DataFile::FileName;
-}
-
 void printUsage()
 {
-    const QByteArray schedule = schedulePath().toLocal8Bit();
+    const QByteArray schedule = DataFile::defaultPath().toLocal8Bit();
     const QByteArray settings = SettingsFile::defaultPath().toLocal8Bit();
     const QByteArray history = THistoryLog::defaultPath().toLocal8Bit();
     const QByteArray options = controlOptionsUsage().toLocal8Bit();
-    const QByteArray busName = control::busNameFor(schedulePath()).toLocal8Bit();
+    const QByteArray busName = control::busNameFor(DataFile::defaultPath()).toLocal8Bit();
     std::printf("Usage: qmlaunch [CONFIG]\n"
                 "       qmlaunch --status | --list | --hold | --run | --skip\n"
                 "       qmlaunch --history [N]\n"
@@ -194,7 +188,7 @@ int main(int argc, char *argv[])
 
     const QStringList arguments = argumentsAfterName(argc, argv);
     const CommandLine line = parseCommandLine(arguments);
-    const QString schedule = schedulePath();
+    const QString schedule = DataFile::defaultPath();
     switch (line.kind) {
     case CommandLine::Kind::BadUsage:
         std::fprintf(stderr, "qmlaunch: %s (see qmlaunch --help)\n", qPrintable(line.error));

@@ -21,7 +21,6 @@
 #include "platform/clock.h"
 #include "platform/colors.h"
 #include "platform/desktop.h"
-#include "platform/paths.h"
 #include "platform/random.h"
 #include "platform/shellerror.h"
 #include "store/historylog.h"
@@ -243,7 +242,7 @@ void TMainForm::FormCreate()
     m_history->setFailureReport([this](const QString &message) { showNotice(message); });
     m_previousRunEnd = m_history->lastWritten();
 
-    ExePath = m_options.exePath.isEmpty() ? platform::executableDir() : m_options.exePath;
+    ExePath = m_options.exePath.isEmpty() ? DataFile::defaultDir() : m_options.exePath;
     if (!ExePath.endsWith(QLatin1Char('/')))
         ExePath += QLatin1Char('/');
 

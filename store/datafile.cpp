@@ -3,13 +3,35 @@
 #include "store/filesaver.h"
 #include "store/ioerror.h"
 
+#include "platform/paths.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 
 const QString DataFile::FileName = QStringLiteral("qmlaunch.dat");
+
+QString DataFile::dirFor(const QString &exeDir, bool scheduleBeside, bool exeDirWritable)
+{
+    if (scheduleBeside || exeDirWritable)
+        return exeDir;
+    return platform::dataDir() + QStringLiteral("qmlaunch/");
+}
+
+QString DataFile::defaultDir()
+{
+    const QString exeDir = platform::executableDir();
+    return dirFor(exeDir, QFileInfo::exists(exeDir + FileName), platform::folderWritable(exeDir));
+}
+
+QString DataFile::defaultPath()
+{
+    return defaultDir() + FileName;
+}
 
 namespace {
 
@@ -65,6 +87,8 @@ void DataFile::read(QIODevice &device, const QString &name, bool split, TEventAr
 
 void DataFile::save(const QString &path, const TEventArray &table)
 {
+    // The first save of a schedule in the user's data folder.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     FileSaver file(path, QStringLiteral("data file"));
     file.open();
     Image image{};

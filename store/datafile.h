@@ -14,6 +14,16 @@ class DataFile
 public:
     static const QString FileName; // "qmlaunch.dat"
 
+    // The folder of the schedule, ending in "/": the program's own folder when
+    // a schedule lies there or the folder can be written (an install into a
+    // folder of its own, shared or not), else the user's data folder,
+    // $XDG_DATA_HOME/qmlaunch/ (a package's /usr/bin). Every user of the
+    // schedule's place asks here.
+    static QString defaultDir();
+    static QString defaultPath(); // defaultDir() + FileName
+    // The rule behind defaultDir(), given what the program's folder holds.
+    static QString dirFor(const QString &exeDir, bool scheduleBeside, bool exeDirWritable);
+
     // Replaces the table's contents: split = false gives the stored shape (one
     // entry per record), split = true one entry per record and weekday set. A
     // missing file leaves the table empty. Anything but a regular file, and any
@@ -23,7 +33,7 @@ public:
     static void read(QIODevice &device, const QString &name, bool split, TEventArray &table);
 
     // Writes the table in its order, replacing the file whole (in place where
-    // its folder may not be written to). On any failure the old file stays and
+    // its folder may not be written to); a missing folder is made first. On any failure the old file stays and
     // EInOutError is thrown.
     static void save(const QString &path, const TEventArray &table);
 

@@ -167,3 +167,43 @@ TEST_F(DataFileTest, AcceptedSaveWritesBothFiles)
     EXPECT_NE(text.indexOf("HoldConfig=1"), -1) << text.constData();
     EXPECT_NE(text.indexOf("QuarnPath=/opt/quarn"), -1) << text.constData();
 }
+
+// Where the schedule lives: beside the program unless a package put the
+// program where its user cannot write and no schedule lies there.
+TEST(DataFilePlace, BesideTheProgramUnlessItsFolderIsClosedToTheUser)
+{
+    const QByteArray oldHome = qgetenv("HOME"), oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", "/home/ann");
+    struct Case
+    {
+        const char *name;
+        bool beside, writable;
+        const char *dataHome; // nullptr: unset
+        QString expected;
+    } cases[] = {
+        {"a folder install", false, true, "/data", "/opt/qm/"},
+        {"a shared install with its schedule", true, false, "/data", "/opt/qm/"},
+        {"a schedule in a folder of the user's", true, true, "/data", "/opt/qm/"},
+        {"a package", false, false, "/data", "/data/qmlaunch/"},
+        {"a package, no XDG_DATA_HOME", false, false, nullptr, "/home/ann/.local/share/qmlaunch/"},
+        {"a package, a relative XDG_DATA_HOME", false, false, "data", "/home/ann/.local/share/qmlaunch/"},
+    };
+    for (const Case &c : cases) {
+        if (c.dataHome)
+            qputenv("XDG_DATA_HOME", c.dataHome);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(DataFile::dirFor("/opt/qm/", c.beside, c.writable), c.expected) << c.name;
+    }
+    qputenv("HOME", oldHome);
+    qputenv("XDG_DATA_HOME", oldData);
+}
+
+TEST_F(DataFileTest, FirstSaveMakesTheScheduleFolder)
+{
+    const QString first = dir.file("data/qmlaunch/qmlaunch.dat");
+    writeBytes(path, fixtures::record(on("Noon", {2})));
+    DataFile::read(path, false, table);
+    DataFile::save(first, table);
+    EXPECT_EQ(readBytes(first), readBytes(path));
+}
