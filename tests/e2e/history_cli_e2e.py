@@ -11,10 +11,12 @@ import subprocess
 import sys
 import tempfile
 
+from e2e_common import private_home
 
-def run(qmlaunch, state, *args):
+
+def run(qmlaunch, home, *args):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-    env["XDG_STATE_HOME"] = state
+    env.update(home)
     return subprocess.run([qmlaunch, *args], env=env, capture_output=True, text=True, timeout=20)
 
 
@@ -32,8 +34,10 @@ def main():
                 result.returncode, result.stdout[-300:], result.stderr[-300:])
             failures.append(what + detail)
 
-    with tempfile.TemporaryDirectory() as state:
-        r = run(qmlaunch, state, "--history")
+    with tempfile.TemporaryDirectory() as tmp:
+        home = private_home(tmp)
+        state = home["XDG_STATE_HOME"]
+        r = run(qmlaunch, home, "--history")
         check("no history yet: exit 0 and nothing on standard output", r.returncode == 0 and r.stdout == "", r)
 
         folder = os.path.join(state, "qmlaunch")
@@ -43,27 +47,27 @@ def main():
         with open(os.path.join(folder, "history.log"), "w", encoding="utf-8") as f:
             f.writelines(line(n) + "\n" for n in range(6, 31))
 
-        r = run(qmlaunch, state, "--history")
+        r = run(qmlaunch, home, "--history")
         check("20 lines by default, oldest first",
               r.returncode == 0 and r.stdout.splitlines() == [line(n) for n in range(11, 31)], r)
-        r = run(qmlaunch, state, "--history", "3")
+        r = run(qmlaunch, home, "--history", "3")
         check("the last 3", r.returncode == 0 and r.stdout.splitlines() == [line(n) for n in range(28, 31)], r)
-        r = run(qmlaunch, state, "--history", "27")
+        r = run(qmlaunch, home, "--history", "27")
         check("into the rotated file",
               r.returncode == 0 and r.stdout.splitlines() == [line(n) for n in range(4, 31)], r)
 
         for bad in (["x"], ["0"], ["-3"], ["3", "more"]):
-            r = run(qmlaunch, state, "--history", *bad)
+            r = run(qmlaunch, home, "--history", *bad)
             check("bad N %r: usage error 2 with a message" % bad,
                   r.returncode == 2 and r.stdout == "" and "--history" in r.stderr, r)
 
-        r = run(qmlaunch, state, "--help")
+        r = run(qmlaunch, home, "--help")
         check("--help tells of --history", r.returncode == 0 and "--history [N]" in r.stdout, r)
 
         os.remove(os.path.join(folder, "history.log"))
         os.mkfifo(os.path.join(folder, "history.log"))
         try:
-            r = run(qmlaunch, state, "--history")
+            r = run(qmlaunch, home, "--history")
             check("a FIFO for a history: an error naming it, exit 1",
                   r.returncode == 1 and "history.log" in r.stderr, r)
         except subprocess.TimeoutExpired:

@@ -5,19 +5,25 @@
 
 namespace testsupport {
 
-void isolateSettingsDir()
+void isolateUserFolders()
 {
-    static QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
-    // The history too: no test writes to the user's.
-    static QTemporaryDir state;
-    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
-    // Qt wants a private runtime folder; CI and root shells often have none.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        static QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    static QTemporaryDir home;
+    const QString root = home.path();
+    const std::pair<const char *, QString> folders[] = {
+        {"HOME", root},
+        {"XDG_CONFIG_HOME", root + QStringLiteral("/.config")},
+        {"XDG_STATE_HOME", root + QStringLiteral("/.local/state")},
+        {"XDG_CACHE_HOME", root + QStringLiteral("/.cache")},
+        {"XDG_DATA_HOME", root + QStringLiteral("/.local/share")},
+        // Private, as Qt wants it.
+        {"XDG_RUNTIME_DIR", root + QStringLiteral("/runtime")},
+    };
+    for (const auto &[variable, folder] : folders) {
+        QDir().mkpath(folder);
+        qputenv(variable, QFile::encodeName(folder));
     }
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TempDir::TempDir() = default;
