@@ -17,7 +17,9 @@ const QString DataFile::FileName = QStringLiteral("qmlaunch.dat");
 
 QString DataFile::dirFor(const QString &exeDir, bool scheduleBeside, bool exeDirWritable)
 {
-    if (scheduleBeside || exeDirWritable)
+    // Nothing of a user's belongs in /usr, not even root's, who may write there.
+    const bool systemFolder = exeDir.startsWith(QLatin1String("/usr/"));
+    if (scheduleBeside || (exeDirWritable && !systemFolder))
         return exeDir;
     return platform::dataDir() + QStringLiteral("qmlaunch/");
 }

@@ -15,10 +15,10 @@ public:
     static const QString FileName; // "qmlaunch.dat"
 
     // The folder of the schedule, ending in "/": the program's own folder when
-    // a schedule lies there or the folder can be written (an install into a
-    // folder of its own, shared or not), else the user's data folder,
-    // $XDG_DATA_HOME/qmlaunch/ (a package's /usr/bin). Every user of the
-    // schedule's place asks here.
+    // a schedule lies there or the folder can be written and is not in /usr
+    // (an install into a folder of its own, shared or not), else the user's
+    // data folder, $XDG_DATA_HOME/qmlaunch/ (a package's /usr/bin). Every
+    // user of the schedule's place asks here.
     static QString defaultDir();
     static QString defaultPath(); // defaultDir() + FileName
     // The rule behind defaultDir(), given what the program's folder holds.

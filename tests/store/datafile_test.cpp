@@ -177,23 +177,27 @@ TEST(DataFilePlace, BesideTheProgramUnlessItsFolderIsClosedToTheUser)
     struct Case
     {
         const char *name;
+        QString exeDir;
         bool beside, writable;
         const char *dataHome; // nullptr: unset
         QString expected;
     } cases[] = {
-        {"a folder install", false, true, "/data", "/opt/qm/"},
-        {"a shared install with its schedule", true, false, "/data", "/opt/qm/"},
-        {"a schedule in a folder of the user's", true, true, "/data", "/opt/qm/"},
-        {"a package", false, false, "/data", "/data/qmlaunch/"},
-        {"a package, no XDG_DATA_HOME", false, false, nullptr, "/home/ann/.local/share/qmlaunch/"},
-        {"a package, a relative XDG_DATA_HOME", false, false, "data", "/home/ann/.local/share/qmlaunch/"},
+        {"a folder install", "/opt/qm/", false, true, "/data", "/opt/qm/"},
+        {"a shared install with its schedule", "/opt/qm/", true, false, "/data", "/opt/qm/"},
+        {"a schedule in a folder of the user's", "/opt/qm/", true, true, "/data", "/opt/qm/"},
+        {"a package", "/usr/bin/", false, false, "/data", "/data/qmlaunch/"},
+        {"a package run by root", "/usr/bin/", false, true, "/data", "/data/qmlaunch/"},
+        {"a schedule put beside a package's program", "/usr/bin/", true, true, "/data", "/usr/bin/"},
+        {"a package, no XDG_DATA_HOME", "/usr/bin/", false, false, nullptr, "/home/ann/.local/share/qmlaunch/"},
+        {"a package, a relative XDG_DATA_HOME", "/usr/bin/", false, false, "data",
+         "/home/ann/.local/share/qmlaunch/"},
     };
     for (const Case &c : cases) {
         if (c.dataHome)
             qputenv("XDG_DATA_HOME", c.dataHome);
         else
             qunsetenv("XDG_DATA_HOME");
-        EXPECT_EQ(DataFile::dirFor("/opt/qm/", c.beside, c.writable), c.expected) << c.name;
+        EXPECT_EQ(DataFile::dirFor(c.exeDir, c.beside, c.writable), c.expected) << c.name;
     }
     qputenv("HOME", oldHome);
     qputenv("XDG_DATA_HOME", oldData);
