@@ -18,7 +18,7 @@ build="${QMLAUNCH_BUILD_DIR:-$here/build}"
 guard=$(mktemp -d)
 trap 'rm -rf "$guard"' EXIT
 suite() {
-    (cd "$1" && env HOME="$guard" -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME \
+    (cd "$1" && env -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME="$guard" \
         ctest --output-on-failure -j "$jobs")
     leaked=$(cd "$guard" && ls -d .config/QmLaunch.ini .local/state/qmlaunch .local/share/qmlaunch 2>/dev/null || true)
     if [ -n "$leaked" ]; then
