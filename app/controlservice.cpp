@@ -1,9 +1,12 @@
 #include "controlservice.h"
 
 #include "app/errorreport.h"
-#include "app/mainform.h"
+#include "app/launcherwindow.h"
+#include "core/launcher.h"
+#include "store/eventtext.h"
 #include "store/eventtext.h"
 #include "config/confform.h"
+#include "platform/clock.h"
 #include "platform/clock.h"
 #include "controladaptor.h"
 
@@ -15,57 +18,50 @@
 
 namespace {
 
-bool configurationOpen(const TMainForm &form)
+QString noEventReason(const TLauncher &launcher)
 {
-    const auto *dialog = form.findChild<TConfForm *>();
-    return dialog && dialog->isVisible();
-}
-
-QString noEventReason(const TMainForm &form)
-{
-    const TEventArray *events = form.eventArray();
-    const TSchedule &schedule = form.schedule();
-    if (configurationOpen(form))
+    const TSchedule &schedule = launcher.schedule();
+    if (launcher.isConfiguring())
         return QStringLiteral("the configuration is open");
-    if (!events || events->count() == 0)
+    if (schedule.tableSize() == 0)
         return QStringLiteral("the schedule has no events");
-    if (schedule.todaysNum() <= 0)
-        return QStringLiteral("no events today");
-    if (schedule.next().state == TSchedule::NextState::Damaged)
-        return QStringLiteral("the time of \"%1\" is not HH:MM:SS").arg(schedule.currentEvent()->Desc.toQString());
+    const TSchedule::Next &next = schedule.next();
+    if (next.position < 0 || next.position >= schedule.tableSize())
+        return schedule.todaysNum() <= 0 ? QStringLiteral("no events today") : QStringLiteral("no event ahead");
+    if (next.state == TSchedule::NextState::Damaged)
+        return QStringLiteral("the time of \"%1\" is not HH:MM:SS").arg(schedule.eventAt(next.position)->Desc.toQString());
     return {};
 }
 
 } // namespace
 
-ControlStatus statusOf(const TMainForm &form)
+ControlStatus statusOf(const TLauncher &launcher, const QDateTime & /*now*/)
 {
-    const TSchedule &schedule = form.schedule();
+    const TSchedule &schedule = launcher.schedule();
     ControlStatus status;
     status.mode = schedule.mode() == MODE_HOLD ? control::ModeHold : control::ModeRun;
     status.waiting = schedule.isWaiting();
-    status.reason = noEventReason(form);
+    status.reason = noEventReason(launcher);
     if (status.reason.isEmpty()) {
         const TSchedule::Next &next = schedule.next();
-        status.description = schedule.currentEvent()->Desc.toQString();
+        status.description = schedule.eventAt(next.position)->Desc.toQString();
         status.time = next.text;
         if (next.state == TSchedule::NextState::WaitingForProgram)
             status.weekday = control::WeekdayWaiting;
-        else if (schedule.missed(platform::Clock::now()))
-            status.weekday = control::WeekdayMissed;
         else
             status.weekday = DaysOfWeek[size_t(std::clamp(next.weekday, 1, 7))];
     }
     return status;
 }
 
-ControlRows rowsOf(const TMainForm &form)
+ControlRows rowsOf(const TLauncher &launcher)
 {
-    const TSchedule &schedule = form.schedule();
+    const TSchedule &schedule = launcher.schedule();
     ControlRows rows;
     for (int r = 1; r <= schedule.todaysNum(); ++r) {
-        const TEvent &e = *form.eventArray()->at(schedule.positionOfRow(r));
-        rows.append({eventTimeText(e), eventDaysText(e), e.Desc.toQString(), r == schedule.row()});
+        const TEvent &e = *schedule.eventOfRow(r);
+        rows.append({eventTimeText(e), eventDaysText(e), e.Desc.toQString(),
+                     r == schedule.row() && !schedule.doneForToday()});
     }
     return rows;
 }
@@ -119,9 +115,10 @@ ControlService::Registration ControlService::registerOn(const QDBusConnection &b
     return Registration::Registered;
 }
 
-void ControlService::attach(TMainForm *form)
+void ControlService::attach(TLauncher *launcher, TLauncherWindow *window)
 {
-    m_form = form;
+    m_launcher = launcher;
+    m_window = window;
     m_attached = true;
     if (m_pendingConfigure)
         configureLater();
@@ -137,9 +134,15 @@ void ControlService::refuse(const QString &error, const QString &text)
         sendErrorReply(error, text);
 }
 
+void ControlService::detach()
+{
+    m_launcher = nullptr;
+    m_window = nullptr;
+}
+
 bool ControlService::refusedBeforeWindow()
 {
-    if (m_form)
+    if (m_launcher)
         return false;
     refuse(control::ErrorStarting, m_attached ? QStringLiteral("The launcher is closing.")
                                               : QStringLiteral("The launcher is starting; try again in a moment."));
@@ -152,11 +155,10 @@ bool ControlService::refusedWhileDialogOpen()
         return true;
     // The window's own buttons cannot be pressed while one of its dialogs is
     // modal; a change made now would be undone or lost when it closes.
-    const QWidget *dialog = QApplication::activeModalWidget();
-    if (!dialog)
+    const QString dialog = m_window->modalDialogTitle();
+    if (dialog.isNull() && !m_launcher->isConfiguring())
         return false;
-    refuse(control::ErrorBusy,
-           QStringLiteral("The launcher waits for its dialog \"%1\" to be closed.").arg(dialog->windowTitle()));
+    refuse(control::ErrorBusy, QStringLiteral("The launcher waits for its dialog \"%1\" to be closed.").arg(dialog));
     return true;
 }
 
@@ -164,7 +166,7 @@ QString ControlService::Status(QString &description, QString &time, QString &wee
 {
     if (refusedBeforeWindow())
         return {};
-    const ControlStatus status = statusOf(*m_form);
+    const ControlStatus status = statusOf(*m_launcher, platform::Clock::now());
     description = status.description;
     time = status.time;
     weekday = status.weekday;
@@ -177,25 +179,25 @@ ControlRows ControlService::Rows()
 {
     if (refusedBeforeWindow())
         return {};
-    return rowsOf(*m_form);
+    return rowsOf(*m_launcher);
 }
 
 void ControlService::Hold()
 {
     if (!refusedWhileDialogOpen())
-        guarded([this] { m_form->operatorHold(); });
+        guarded([this] { m_launcher->hold(platform::Clock::now(), true); });
 }
 
 void ControlService::Run()
 {
     if (!refusedWhileDialogOpen())
-        guarded([this] { m_form->operatorRun(); });
+        guarded([this] { m_launcher->run(platform::Clock::now(), true); });
 }
 
 void ControlService::Skip()
 {
     if (!refusedWhileDialogOpen())
-        guarded([this] { m_form->operatorSkip(); });
+        guarded([this] { m_launcher->skip(platform::Clock::now(), true); });
 }
 
 void ControlService::Configure()
@@ -209,7 +211,7 @@ void ControlService::Configure()
 void ControlService::Activate(const QString &argument)
 {
     const bool configure = control::asksForConfiguration(argument);
-    if (!m_form) {
+    if (!m_launcher) {
         // Starting: the window comes up in front anyway; a configuration
         // asked for meanwhile opens once it is there, unless the start-up
         // one is open now.
@@ -232,13 +234,12 @@ bool ControlService::configurationShowing()
 
 void ControlService::raiseWindow()
 {
-    if (m_form) {
-        m_form->setWindowState(m_form->windowState() & ~Qt::WindowMinimized);
-        m_form->show();
-        m_form->raise();
-        m_form->activateWindow();
+    if (m_launcher) {
+        m_window->raiseWindow();
+        return;
     }
-    // An open dialog (the splash, too) stays in front of the window it belongs to.
+    // Starting: an open dialog (the splash, a start-up configuration) comes
+    // to the front in the window's place.
     if (QWidget *dialog = QApplication::activeModalWidget()) {
         dialog->raise();
         dialog->activateWindow();
@@ -247,10 +248,6 @@ void ControlService::raiseWindow()
 
 void ControlService::configureLater()
 {
-    // After the reply has gone: the configuration runs a modal dialog, and the
-    // caller must not wait for the operator to close it.
-    QTimer::singleShot(0, m_form, [form = m_form] {
-        if (form && !QApplication::activeModalWidget())
-            guarded([&form] { form->Smiley1Click(); });
-    });
+    if (m_launcher)
+        m_window->openConfiguration();
 }

@@ -1,22 +1,25 @@
 #pragma once
 
 #include "app/controlinterface.h"
+#include "core/launcher.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QObject>
 #include <QPointer>
 
-class TMainForm;
+class QDateTime;
+class TLauncherWindow;
 
-// What the window shows of the schedule, for the control service: the next
-// event, and today's rows with the current one marked.
-ControlStatus statusOf(const TMainForm &form);
-ControlRows rowsOf(const TMainForm &form);
+// What the launcher answers of the schedule, as the window shows it: the
+// next event, and today's rows with the current one marked.
+ControlStatus statusOf(const TLauncher &launcher, const QDateTime &now);
+ControlRows rowsOf(const TLauncher &launcher);
 
 // The launcher's control service on the session bus (the interface of
 // org.kestrion.QmLaunch.Control.xml, through the adaptor the build generates
-// from it). It drives the window through the same handlers as its buttons.
+// from it). It asks the launcher, as the window's buttons do; of the window
+// only to come to the front and to open the configuration.
 class ControlService : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -34,9 +37,11 @@ public:
     QString registrationError() const { return m_registrationError; }
     QString busName() const { return m_busName; }
 
-    // The window to drive, once it is shown. Until then calls are answered
-    // with ErrorStarting, and an activation is kept for it.
-    void attach(TMainForm *form);
+    // The launcher and its window, once the window is shown. Until then
+    // calls are answered with ErrorStarting, and an activation is kept for
+    // it; detach() before they go.
+    void attach(TLauncher *launcher, TLauncherWindow *window);
+    void detach();
 
     QString schedule() const { return m_dataPath; }
 
@@ -61,7 +66,10 @@ private:
     QString m_busName;
     QString m_registrationError;
     QDBusConnection m_bus;
-    QPointer<TMainForm> m_form;
+    // The launcher ends with its window, first: while it is there, so is
+    // the window.
+    QPointer<TLauncher> m_launcher;
+    TLauncherWindow *m_window = nullptr;
     bool m_attached = false;
     bool m_pendingActivate = false;
     bool m_pendingConfigure = false;

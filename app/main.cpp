@@ -11,8 +11,12 @@
 #include "platform/brokenpipes.h"
 #include "platform/graphicalsession.h"
 #include "platform/instancelock.h"
+#include "platform/clock.h"
+#include "platform/stopsignals.h"
 #include "resources/resources.h"
 #include "store/datafile.h"
+#include "core/historyquery.h"
+#include "store/historyfollower.h"
 #include "store/historylog.h"
 #include "store/settingsfile.h"
 
@@ -20,7 +24,9 @@
 #include <QThreadPool>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -36,7 +42,8 @@ void printUsage()
     const QByteArray busName = control::busNameFor(DataFile::defaultPath()).toLocal8Bit();
     std::printf("Usage: qmlaunch [CONFIG]\n"
                 "       qmlaunch --status | --list | --hold | --run | --skip\n"
-                "       qmlaunch --history [N]\n"
+                "       qmlaunch --history [N] [--since DATE] [--until DATE] [--event TEXT]\n"
+                "                          [--outcome CLASS] [--follow] [--json]\n"
                 "\n"
                 "QmLaunch %s, a timed event launcher: it runs the events of its weekly\n"
                 "schedule unattended (launch, close, notify, restart, exit).\n"
@@ -47,7 +54,22 @@ void printUsage()
                 "             (any first argument containing the word, in any case)\n"
                 "  --history [N]\n"
                 "             print the last N lines of the history, oldest first\n"
-                "             (20 unless N is given), and exit; needs no display\n"
+                "             (20 unless N or a filter is given), and exit; needs no display\n"
+                "    --since DATE, --until DATE\n"
+                "             only lines from DATE on, up to the end of DATE; DATE is\n"
+                "             YYYY-MM-DD, YYYY-MM-DDTHH:MM[:SS], today or yesterday\n"
+                "    --event TEXT   only events whose description holds TEXT (any case)\n"
+                "    --outcome CLASS\n"
+                "             only outcomes of CLASS: started, failed (could not start,\n"
+                "             a status other than 0, a signal), ended (a program's end),\n"
+                "             closed, not-run, operator (Skip, Hold, Run), notification,\n"
+                "             restart, maintenance, exit, launcher (its own start and stop)\n"
+                "    --follow print lines as they are written, across a rotation, until\n"
+                "             ended (Ctrl+C)\n"
+                "    --json   one JSON array of objects with the fields time (ISO 8601\n"
+                "             with its UTC offset), due, event, outcome, classes,\n"
+                "             identity, schedule, cut (and text for a line not in the\n"
+                "             history's form); with --follow, one object a line\n"
                 "  --help     show this text\n"
                 "  --version  show the version\n"
                 "\n"
@@ -64,39 +86,141 @@ void printUsage()
                 busName.constData());
 }
 
-// qmlaunch --history [N]: 0, 1 when the history cannot be read, 2 for a bad N.
-int printHistory(int argc, char *argv[])
-{
-    int count = 20;
-    if (argc > 2) {
-        bool ok = false;
-        count = QByteArray(argv[2]).toInt(&ok);
-        if (!ok || count < 1 || argc > 3) {
-            std::fprintf(stderr, "qmlaunch: --history takes one number of lines, 1 or more, not \"%s\"\n",
-                         argc > 3 ? argv[3] : argv[2]);
-            return 2;
-        }
-    }
-    const THistoryLog log;
-    try {
-        const QStringList lines = log.lastLines(count);
-        if (lines.isEmpty())
-            std::fprintf(stderr, "qmlaunch: no history yet in %s\n", log.path().toLocal8Bit().constData());
-        for (const QString &line : lines)
-            std::printf("%s\n", line.toUtf8().constData());
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "qmlaunch: %s\n", e.what());
-        return 1;
-    }
-    return 0;
-}
-
 QStringList argumentsAfterName(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
+}
+
+// What `qmlaunch --history` is asked, its options read in this one place.
+struct HistoryOptions
+{
+    THistoryQuery query;
+    bool follow = false;
+    bool json = false;
+    QString error; // a usage error, when not empty
+};
+
+HistoryOptions parseHistoryOptions(const QStringList &arguments, const QDate &today)
+{
+    HistoryOptions options;
+    bool countGiven = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString option = arguments[i];
+        QString value;
+        const bool takesValue = option.startsWith(QLatin1String("--since")) || option.startsWith(QLatin1String("--until"))
+                             || option.startsWith(QLatin1String("--event")) || option.startsWith(QLatin1String("--outcome"));
+        if (takesValue) {
+            if (const qsizetype equals = option.indexOf(QLatin1Char('=')); equals > 0) {
+                value = option.mid(equals + 1);
+                option.truncate(equals);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                options.error = QStringLiteral("%1 needs a value").arg(option);
+                return options;
+            }
+        }
+        THistoryQuery &q = options.query;
+        if (option == QLatin1String("--since") || option == QLatin1String("--until")) {
+            const bool until = option == QLatin1String("--until");
+            const auto moment = THistoryQuery::parseDate(value, until, today);
+            if (!moment) {
+                options.error = QStringLiteral("%1 takes YYYY-MM-DD, YYYY-MM-DDTHH:MM[:SS], today or yesterday, not \"%2\"")
+                                    .arg(option, value);
+                return options;
+            }
+            (until ? q.until : q.since) = *moment;
+        } else if (option == QLatin1String("--event")) {
+            q.eventText = value;
+        } else if (option == QLatin1String("--outcome")) {
+            q.outcome = THistoryQuery::parseOutcome(value);
+            if (!q.outcome) {
+                QStringList names;
+                for (const auto &named : TEventHistory::outcomeClassNames())
+                    names << QLatin1String(named.name);
+                options.error = QStringLiteral("--outcome takes one of %1, not \"%2\"").arg(names.join(QStringLiteral(", ")), value);
+                return options;
+            }
+        } else if (option == QLatin1String("--follow")) {
+            options.follow = true;
+        } else if (option == QLatin1String("--json")) {
+            options.json = true;
+        } else {
+            bool ok = false;
+            q.count = option.toInt(&ok);
+            if (!ok || q.count < 1 || countGiven) {
+                options.error = ok && q.count >= 1 ? QStringLiteral("takes one number of lines, not a second, \"%1\"").arg(option)
+                                                   : QStringLiteral("takes a number of lines, 1 or more, or an option, not \"%1\"").arg(option);
+                return options;
+            }
+            countGiven = true;
+        }
+    }
+    // Without a filter, the newest lines; with one, every line it matches.
+    if (!countGiven && !options.query.isFiltered())
+        options.query.count = 20;
+    return options;
+}
+
+// Standard output, byte for byte: a NUL cuts nothing. False once it is gone
+// (the reader of a pipe has left).
+bool putLine(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+}
+
+bool putFound(const THistoryQuery::Found &found, bool json)
+{
+    return putLine(json ? THistoryQuery::json(found) : THistoryQuery::text(found));
+}
+
+// qmlaunch --history [N] [options]: 0, 1 when the history cannot be read, 2
+// for bad usage. With --follow it runs until it is ended.
+int printHistory(const QStringList &arguments)
+{
+    const HistoryOptions options = parseHistoryOptions(arguments, QDate::currentDate());
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "qmlaunch: --history %s (see qmlaunch --help)\n", options.error.toLocal8Bit().constData());
+        return 2;
+    }
+    const THistoryLog log;
+    // Before the lines are read, so that none written meanwhile is missed.
+    std::optional<THistoryFollower> follower;
+    if (options.follow)
+        follower.emplace(log.path());
+    std::vector<THistoryQuery::Found> found;
+    try {
+        found = options.query.run(log);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "qmlaunch: %s\n", e.what());
+        return 1;
+    }
+    if (found.empty() && !options.json)
+        std::fprintf(stderr, options.query.isFiltered() ? "qmlaunch: no line of the history in %s matches\n"
+                                                        : "qmlaunch: no history yet in %s\n",
+                     log.path().toLocal8Bit().constData());
+    // Followed, a JSON document could never end: one object a line instead.
+    if (options.json && !options.follow) {
+        const QByteArray document = THistoryQuery::json(found).toUtf8();
+        std::fwrite(document.constData(), 1, size_t(document.size()), stdout);
+        return 0;
+    }
+    for (const THistoryQuery::Found &f : found)
+        putFound(f, options.json);
+    std::fflush(stdout);
+    while (follower) {
+        ::usleep(200 * 1000);
+        for (const QString &line : follower->newLines())
+            if (const auto f = THistoryQuery::Found::of(line); options.query.matches(f) && !putFound(f, options.json))
+                return 0;
+        if (std::fflush(stdout) != 0)
+            return 0;
+    }
+    return 0;
 }
 
 // The options need no display: a core application, not a window system.
@@ -123,6 +247,7 @@ int askRunningLauncher(int argc, char *argv[], const QString &schedule, const QS
 int runLauncher(int argc, char *argv[], const QString &schedule)
 {
     TApplication app(argc, argv);
+    app.setApplicationVersion(QString::fromLatin1(Version));
     if (const QStringList missing = initResources(); !missing.isEmpty()) {
         std::fprintf(stderr, "qmlaunch: pictures missing from the program: %s\n",
                      qPrintable(missing.join(QStringLiteral(", "))));
@@ -163,9 +288,18 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
     options.arguments = arguments;
     auto *form = new TMainForm(options);
     QObject::connect(form, &TMainForm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Stopped by a signal: the history says so, and the launcher ends as
+    // by its close box.
+    platform::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &platform::StopSignals::received, form, [form](int sig) {
+        if (TLauncher *launcher = form->launcher())
+            launcher->stopped(platform::Clock::now(), TEventHistory::Stop::Signal, sig);
+        QCoreApplication::quit();
+    });
     form->show();
-    service.attach(form);
+    service.attach(form->launcher(), form);
     const int result = app.exec();
+    service.detach();
     delete form;
     return result;
 }
@@ -180,7 +314,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--history") == 0)
-        return printHistory(argc, argv);
+        return printHistory(argumentsAfterName(argc, argv).mid(1));
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("QmLaunch %s\n", Version);
         return 0;

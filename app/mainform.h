@@ -1,19 +1,14 @@
 #pragma once
 
-#include "core/proghandle.h"
-#include "core/eventhistory.h"
-#include "core/schedule.h"
-#include "platform/closeoutcome.h"
-#include "platform/programend.h"
+#include "app/launcherwindow.h"
+#include "core/launcher.h"
 #include "store/globals.h"
 
 #include <QDateTime>
 #include <QStringList>
 #include <QWidget>
 
-#include <map>
 #include <memory>
-#include <set>
 
 class QLabel;
 class QPushButton;
@@ -36,9 +31,10 @@ struct MainFormOptions
     bool showSplash = true;
 };
 
-// The main window: owns the schedule for the run, lists today's events and
-// carries them out from the LED clock's tick.
-class TMainForm : public QWidget
+// The main window: owns the event table for the run and the launcher that
+// follows it, shows today's events and the next one, and hands the LED
+// clock's tick and the operator's buttons to the launcher.
+class TMainForm : public QWidget, public TLauncherWindow
 {
     Q_OBJECT
 
@@ -61,16 +57,25 @@ public:
     void ConfigClick();
     void EventGridSelectCell(int col, int row, bool &canSelect);
 
+    // The launcher beneath the window, from creation to destruction.
+    TLauncher *launcher() { return m_launcher.get(); }
+    const TLauncher *launcher() const { return m_launcher.get(); }
+
     // Read-only views for tests and the long-run simulation.
-    const TSchedule &schedule() const { return m_schedule; }
-    int16_t mode() const { return m_schedule.mode(); }
-    int32_t nextEvent() const { return m_schedule.nextMoment(); }
-    int32_t lastEvent() const { return m_schedule.startMoment(); }
-    int16_t todaysNum() const { return m_schedule.todaysNum(); }
-    int16_t dayShown() const { return m_schedule.dayShown(); }
+    const TSchedule &schedule() const { return m_launcher->schedule(); }
+    int16_t mode() const { return schedule().mode(); }
+    int32_t nextEvent() const { return schedule().nextMoment(); }
+    int32_t startMoment() const { return schedule().startMoment(); }
+    int16_t todaysNum() const { return schedule().todaysNum(); }
+    int16_t dayShown() const { return schedule().dayShown(); }
     const TEventArray *eventArray() const { return m_events.get(); }
-    const THwndArray *hwndArray() const { return m_hwnds.get(); }
-    bool waitingForProgram() const { return m_schedule.isWaiting(); }
+    const THwndArray *hwndArray() const { return &m_launcher->launched(); }
+    bool waitingForProgram() const { return schedule().isWaiting(); }
+
+    // What the control service asks of the window.
+    void raiseWindow() override;
+    void openConfiguration() override;
+    QString modalDialogTitle() const override;
 
     TLEDLabel *NextEventTime = nullptr;
     TLEDClock *SystemTime = nullptr;
@@ -100,61 +105,27 @@ private:
     void FormShow();
     void FormDestroy();
 
+    void connectLauncher();
     void ReadDataFile(uint8_t Dup);
-    void DisplayEvents(int16_t DayNum);
-    void NextEventUpdate();
-    void ProcessEvent(const QDateTime &now);
-    void showCurrentRow();
-    void showMissed(const QDateTime &now);
-    void markMissedRow(int row);
-    bool writeDownMiss(const QDateTime &now);
-
-    void carryOut(const TEvent &event, const QDateTime &now);
-    void launch(const TEvent &event, const QDateTime &now);
-    void closeLaunched(const TEvent &event, const QDateTime &now);
-    void dropEndedPrograms();
-    void programFinished(uint16_t instance, const platform::ProgramEnd &end);
-    void sessionEnded(uint16_t instance);
-    void closeEscalated(uint16_t instance, const platform::CloseOutcome &outcome);
-    void rebootAnswered(bool accepted, const QString &detail);
-    void noteDayEnding(const QDateTime &now);
-    bool goOnFromClock(const QDateTime &since, TSchedule::MissReason passedBecause);
-    void setLit(bool running);
-    void reportDamagedTime(int position, const TEvent &event);
+    void DisplayEvents();
+    void NextEventUpdate(const TSchedule::Next &next);
+    void showCurrentRow(int row);
+    void markPassedRow(int row);
+    void setLit(int16_t mode);
     void showNotice(const QString &text);
     QString dataPath() const;
     QString settingsPath() const;
 
     MainFormOptions m_options;
 
-    // The mood face's tick count and the command-line word; the rest of the
-    // scheduler's state is the schedule's.
+    // The mood face's tick count and the command-line word; the scheduler's
+    // state is the launcher's.
     int16_t Count = 0;
     uint8_t ComLine = 0;
-    TSchedule m_schedule;
-
-    std::set<int> m_reportedDamaged;
     bool m_closing = false;
-    bool m_configuring = false;   // the configuration dialog edits the table
-    bool m_reportedOverflow = false;
-    int m_missedRow = 0; // the row whose time is drawn red, 0 for none
-
-    // What ran, failed or did not run, and why. The launches still running,
-    // by instance, for the lines about their end.
-    std::unique_ptr<TEventHistory> m_history;
-    struct Launched
-    {
-        QString dueText, description;
-        bool closedByUs = false;
-    };
-    std::map<uint16_t, Launched> m_launched;
-    // When the last run of the launcher last wrote its history.
-    QDateTime m_previousRunEnd;
-    // The restart event whose answer is awaited.
-    Launched m_restartAskedBy;
 
     std::unique_ptr<TEventArray> m_events;
-    std::unique_ptr<THwndArray> m_hwnds;
+    std::unique_ptr<TLauncher> m_launcher;
 
     // Controls without a role in the logic.
     TBevelPanel *Panel1 = nullptr;

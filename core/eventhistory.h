@@ -11,8 +11,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace platform {
 struct CloseOutcome;
@@ -22,40 +24,123 @@ struct ProgramEnd;
 class TEventHistory
 {
 public:
+    // The classes of outcome a query asks for, each with the outcome texts
+    // that belong to it; a line may be of more than one (a failed program
+    // has ended as well).
+    enum class OutcomeClass {
+        Started,      // "started"
+        Failed,       // "could not start", a program that exited with a status other than 0 or by a signal
+        Ended,        // "program …": a launched program's end
+        Closed,       // "closed", "close: …", "nothing to close"
+        NotRun,       // "did not run: …"
+        Operator,     // "… by the operator" (Skip, Hold, Run)
+        Notification, // "notification shown"
+        Restart,      // "restart asked for", "restart: …"
+        Maintenance,  // "maintenance: nothing to do"
+        Exit,         // "exit: the launcher ends"
+        Launcher,     // "launcher started", "launcher stopped: …"
+    };
+    struct OutcomeClassName
+    {
+        OutcomeClass outcomeClass;
+        const char *name; // as --outcome takes it
+    };
+    static const std::vector<OutcomeClassName> &outcomeClassNames();
+    static bool isOfClass(const QString &outcome, OutcomeClass outcomeClass);
+
+    // How the launcher came to stop.
+    enum class Stop { CloseBox, ExitEvent, Signal };
+
+    // What ran on a day, by identity and, for lines without one, by due text
+    // and description.
+    struct Runs
+    {
+        std::set<QString> identities;
+        std::set<std::pair<QString, QString>> textsWithoutIdentity;
+        std::set<std::pair<QString, QString>> texts; // of every line, the identified ones too
+        // Empty when the history could be read.
+        QString readError;
+
+        bool contains(const QString &identity, const QString &dueText, const QString &description) const;
+        // By (due text, THistoryLog::asField(description)) alone, as before identities.
+        size_t count(const std::pair<QString, QString> &text) const { return texts.count(text); }
+    };
+
+    // The identity a line carries for a listed row: a hash of its record
+    // without the weekdays, "#", its place among identical rows.
+    static QString identityText(const TSchedule::RunIdentity &identity);
+
     explicit TEventHistory(const QString &path = THistoryLog::defaultPath());
 
     // Told once when the history cannot be written; the schedule goes on.
     void setFailureReport(std::function<void(const QString &message)> report);
+    // Told of every outcome as it is written (or would have been, when the
+    // file cannot be written).
+    using Observer = std::function<void(const QDateTime &when, const QString &dueText, const QString &description,
+                                        const QString &outcome)>;
+    void setObserver(Observer observer) { m_observer = std::move(observer); }
+    // The schedule's key (platform::InstanceLock::keyFor): written in every
+    // line from then on, and lines of other schedules are not this one's.
+    void setSchedule(const QString &key) { m_schedule = key; }
 
-    void started(const QDateTime &when, const TEvent &event, qint64 processId);
-    void couldNotStart(const QDateTime &when, const TEvent &event, const QString &reason);
+    // The identity, where given, is identityText's of the event's row.
+    void started(const QDateTime &when, const TEvent &event, qint64 processId, const QString &identity = {});
+    void couldNotStart(const QDateTime &when, const TEvent &event, const QString &reason,
+                       const QString &identity = {});
     void ended(const QDateTime &when, const QString &dueText, const QString &description,
-               const platform::ProgramEnd &end);
-    void closed(const QDateTime &when, const TEvent &event, const platform::CloseOutcome &outcome);
+               const platform::ProgramEnd &end, const QString &identity = {});
+    void closed(const QDateTime &when, const TEvent &event, const platform::CloseOutcome &outcome,
+                const QString &identity = {});
     void closedLater(const QDateTime &when, const QString &dueText, const QString &description,
-                     const platform::CloseOutcome &outcome);
-    void nothingToClose(const QDateTime &when, const TEvent &event);
-    void restartAsked(const QDateTime &when, const TEvent &event);
+                     const platform::CloseOutcome &outcome, const QString &identity = {});
+    void nothingToClose(const QDateTime &when, const TEvent &event, const QString &identity = {});
+    void restartAsked(const QDateTime &when, const TEvent &event, const QString &identity = {});
     void restartAnswered(const QDateTime &when, const QString &dueText, const QString &description,
-                         const QString &answer);
-    void notificationShown(const QDateTime &when, const TEvent &event);
-    void maintenance(const QDateTime &when, const TEvent &event);
-    void exited(const QDateTime &when, const TEvent &event);
-    void notRun(const QDateTime &when, const TEvent &event, TSchedule::MissReason reason);
-    void notRunDayEnded(const QDateTime &when, const TEvent &event);
+                         const QString &answer, const QString &identity = {});
+    void notificationShown(const QDateTime &when, const TEvent &event, const QString &identity = {});
+    void maintenance(const QDateTime &when, const TEvent &event, const QString &identity = {});
+    void exited(const QDateTime &when, const TEvent &event, const QString &identity = {});
+    // later: the row that came due while this one waited, and when.
+    void notRun(const QDateTime &when, const TEvent &event, TSchedule::MissReason reason,
+                const QString &identity = {}, const QString &later = QString(), const QDateTime &laterDue = QDateTime());
+    void notRunDayEnded(const QDateTime &when, const TEvent &event, const QString &identity = {});
+    // Its run was passed over, as the operator asked.
+    void skippedOnce(const QDateTime &when, const TEvent &event, const QString &identity = {});
     // Skip, Hold and Run; the event is the next one at that moment, if any.
-    void byOperator(const QDateTime &when, const TEvent *event, const QString &action);
+    // The same action on the same event again within a second makes the line
+    // before count it ("Hold by the operator, 12 times") rather than add one.
+    void byOperator(const QDateTime &when, const TEvent *event, const QString &action,
+                    const QString &identity = {});
+    // The launcher's own start, and its stop with how it came (the signal's
+    // number for Stop::Signal).
+    void launcherStarted(const QDateTime &when, const QString &version, qint64 processId);
+    void launcherStopped(const QDateTime &when, Stop how, int signal = 0);
 
-    // The (due text, description) of each event that ran on a day.
-    std::set<std::pair<QString, QString>> ranOn(const QDate &day) const;
-    // When the newest line was written; invalid when there is none.
+    // What ran on a day, in this schedule.
+    Runs ranOn(const QDate &day) const;
+    // When the newest line of this schedule was written; invalid when there is none.
     QDateTime lastWritten() const;
-    // The newest lines first.
+    QString path() const { return m_log.path(); }
+    // The newest lines first, each safe to show (THistoryLine::shownAs).
     QStringList newestFirst(int count) const;
 
 private:
-    void write(const QDateTime &when, const QString &dueText, const QString &description, const QString &outcome);
-    void write(const QDateTime &when, const TEvent &event, const QString &outcome);
+    void write(const QDateTime &when, const QString &dueText, const QString &description, const QString &outcome,
+               const QString &identity);
+    void write(const QDateTime &when, const TEvent &event, const QString &outcome, const QString &identity);
+    void write(THistoryLine line);
+    bool isOurs(const THistoryLine &line) const;
+
+    // The operator's line written last, while the same action may fold into it.
+    struct OperatorLine
+    {
+        THistoryLine line;
+        QString action;
+        int count = 0;
+    };
 
     THistoryLog m_log;
+    QString m_schedule;
+    std::optional<OperatorLine> m_operatorLine;
+    Observer m_observer;
 };

@@ -3,16 +3,52 @@
 #include "core/moments.h"
 #include "store/timetext.h"
 
+#include <QTimeZone>
+
 #include <algorithm>
+
+namespace {
+
+// Whole seconds: the schedule counts no finer.
+qint64 secondOf(const QDateTime &t)
+{
+    return t.toSecsSinceEpoch();
+}
+
+// The stretches kept to tell why a row did not run; only closed ones are
+// dropped, the oldest first.
+constexpr size_t StretchesKept = 32;
+
+} // namespace
+
+QDateTime TSchedule::timeOfDayOn(const QDate &date, int secondsOfDay)
+{
+    const QTime time = QTime(0, 0).addSecs(secondsOfDay);
+    const QDateTime local(date, time);
+    if (local.isValid() && local.time() == time)
+        return local;
+    // The time does not exist that night: the first second after the gap.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QTimeZone::OffsetData transition = zone.nextTransition(date.startOfDay().addSecs(-1));
+    if (transition.atUtc.isValid())
+        return transition.atUtc.toLocalTime();
+    return date.startOfDay().addSecs(secondsOfDay);
+}
 
 void TSchedule::start(const QDateTime &now)
 {
-    m_lastEvent = moments::momentOf(now);
-    m_startWall = moments::wallClock(now);
+    m_started = now;
+    openStretch(MissReason::DuringStartUp, now);
+}
+
+int32_t TSchedule::startMoment() const
+{
+    return m_started.isValid() ? moments::momentOf(m_started) : 0;
 }
 
 void TSchedule::setMode(int16_t mode, const QDateTime &now)
 {
+    closeStretch(MissReason::DuringStartUp, now);
     if (mode == MODE_HOLD)
         openStretch(MissReason::OnHold, now);
     else
@@ -35,14 +71,18 @@ std::optional<QDateTime> TSchedule::noteTick(const QDateTime &now)
     // Ticks come every half second; several seconds without one means
     // seconds that no tick saw.
     constexpr int LongestGap = 2;
-    const QDateTime wall = moments::wallClock(now);
     const QDateTime previous = m_lastTick;
-    const qint64 gap = previous.isValid() ? previous.secsTo(wall) : 0;
+    const qint64 gap = previous.isValid() ? previous.secsTo(now) : 0;
     if (gap > LongestGap)
-        m_stretches.push_back({previous, wall, MissReason::BusyOrAsleep});
-    m_lastTick = wall;
-    while (m_stretches.size() > 32)
-        m_stretches.pop_front();
+        m_stretches.push_back({previous, now, MissReason::BusyOrAsleep});
+    m_lastTick = now;
+    while (m_stretches.size() > StretchesKept) {
+        const auto closed = std::find_if(m_stretches.begin(), m_stretches.end(),
+                                         [](const Stretch &s) { return s.to.isValid(); });
+        if (closed == m_stretches.end())
+            break;
+        m_stretches.erase(closed);
+    }
     if (gap > LongestGap || gap < 0)
         return previous;
     return std::nullopt;
@@ -53,14 +93,14 @@ void TSchedule::openStretch(MissReason reason, const QDateTime &now)
     for (const Stretch &s : m_stretches)
         if (s.reason == reason && !s.to.isValid())
             return;
-    m_stretches.push_back({moments::wallClock(now), {}, reason});
+    m_stretches.push_back({now, {}, reason});
 }
 
 void TSchedule::closeStretch(MissReason reason, const QDateTime &now)
 {
     for (Stretch &s : m_stretches)
         if (s.reason == reason && !s.to.isValid())
-            s.to = moments::wallClock(now);
+            s.to = now;
 }
 
 bool TSchedule::listDay(int16_t day, const QDate &date)
@@ -78,12 +118,61 @@ bool TSchedule::listDay(int16_t day, const QDate &date)
     }
     m_todaysNum = int16_t(m_gridOrder.size());
     ++m_listing;
-    m_anchor = {};
-    if (date != m_dateShown || m_row > std::max<int>(m_todaysNum, 1))
-        m_row = 1;
+    if (date != m_dateShown) {
+        // A new day's rows never wait for an earlier day's launch.
+        m_waitRow = 0;
+        m_awaited.clear();
+    }
     m_dayShown = day;
     m_dateShown = date;
+    m_done = m_todaysNum == 0;
+    makeCurrent(1, date.startOfDay());
     return complete;
+}
+
+bool TSchedule::relistDay(int16_t day, const QDate &date)
+{
+    const bool had = m_keptRow > 0;
+    const RunIdentity kept = m_kept;
+    const QDateTime since = m_keptSince, anchor = m_keptAnchor;
+    const bool sameDate = date == m_dateShown;
+    const bool complete = listDay(day, date);
+    m_keptRow = 0;
+    m_relistFound = false;
+    if (!had || !sameDate)
+        return complete;
+    if (const int row = findRow(kept); row > 0) {
+        makeCurrent(row, since);
+        m_anchor = anchor;
+        m_relistFound = true;
+    }
+    return complete;
+}
+
+void TSchedule::unlist()
+{
+    m_keptRow = 0;
+    if (m_todaysNum > 0 && !m_done) {
+        m_keptRow = m_row;
+        m_kept = identityOfRow(m_row);
+        m_keptSince = m_since;
+        m_keptAnchor = m_anchor;
+    }
+    m_todaysNum = 0;
+    ++m_listing; // the table may change until the next listing
+}
+
+bool TSchedule::keptCurrentRow() const
+{
+    return m_relistFound;
+}
+
+int TSchedule::findRow(const RunIdentity &id) const
+{
+    for (int r = 1; r <= m_todaysNum; ++r)
+        if (identityOfRow(r) == id)
+            return r;
+    return 0;
 }
 
 bool TSchedule::dayChanged(const QDate &today) const
@@ -93,10 +182,9 @@ bool TSchedule::dayChanged(const QDate &today) const
 
 int TSchedule::currentPosition() const
 {
-    if (m_todaysNum <= 0 || !m_table)
+    if (m_todaysNum <= 0 || !m_table || m_done)
         return -1;
-    const int row = (m_row < 1 || m_row > m_todaysNum) ? 1 : m_row;
-    return positionOfRow(row);
+    return positionOfRow(std::clamp<int>(m_row, 1, m_todaysNum));
 }
 
 const TEvent *TSchedule::currentEvent() const
@@ -105,126 +193,285 @@ const TEvent *TSchedule::currentEvent() const
     return position < 0 ? nullptr : m_table->at(position);
 }
 
+void TSchedule::makeCurrent(int row, const QDateTime &since)
+{
+    m_row = std::clamp<int>(row, 1, std::max<int>(m_todaysNum, 1));
+    m_since = since;
+    m_anchor = {};
+}
+
 void TSchedule::moveOn(const QDateTime &now)
 {
-    m_anchor = {};
-    if (m_todaysNum > m_row) {
-        ++m_row;
-    } else {
-        m_row = 1;
-        m_roundStartWall = moments::wallClock(now);
+    if (m_todaysNum <= 0 || m_done)
+        return;
+    if (m_row < m_todaysNum)
+        makeCurrent(m_row + 1, now);
+    else
+        m_done = true;
+}
+
+void TSchedule::passOver(const QDateTime &now)
+{
+    const std::optional<QDateTime> due = dueOfCurrent();
+    const QDateTime from = due && *due <= now ? std::max(*due, m_since) : now;
+    moveOn(from);
+}
+
+void TSchedule::pointAt(int row, const QDateTime &since)
+{
+    m_done = m_todaysNum == 0;
+    makeCurrent(row, since);
+}
+
+std::optional<QDateTime> TSchedule::dueOfRow(int row, const QDateTime &since) const
+{
+    const TEvent *e = eventOfRow(row);
+    const auto time = timetext::parse(e->Time.toQString());
+    if (!time)
+        return std::nullopt;
+    if (e->TimeType == TIME_WAITFOR) {
+        // Elapsed time: counted on the UTC line, as local arithmetic would
+        // step across a daylight-saving change by the wall clock.
+        if (!since.isValid())
+            return std::nullopt;
+        return since.toUTC().addSecs(time->total()).toLocalTime();
+    }
+    // Any type but a wait is a time of day, due on the listed date.
+    return timeOfDayOn(m_dateShown, time->total());
+}
+
+std::optional<QDateTime> TSchedule::dueOfCurrent() const
+{
+    if (!currentEvent() || isWaiting())
+        return std::nullopt;
+    if (m_anchor.isValid())
+        return m_anchor;
+    return dueOfRow(m_row, m_since);
+}
+
+bool TSchedule::isWaiting() const
+{
+    const TEvent *e = currentEvent();
+    return e && e->TimeType == TIME_WAITFOR && m_waitRow == m_row && !m_awaited.empty();
+}
+
+int TSchedule::nextTimeOfDayRowBelow(int row) const
+{
+    for (int r = row + 1; r <= m_todaysNum; ++r)
+        if (eventOfRow(r)->TimeType != TIME_WAITFOR && timetext::parse(eventOfRow(r)->Time.toQString()))
+            return r;
+    return 0;
+}
+
+void TSchedule::setNextLaterDay(const QDateTime &now)
+{
+    m_next = Next{};
+    const QDate from = m_dateShown.isValid() ? m_dateShown : now.date();
+    for (int ahead = 1; ahead <= 7 && m_table; ++ahead) {
+        const QDate date = from.addDays(ahead);
+        const int weekday = moments::weekdayOf(date);
+        for (int p = 0; p < m_table->count(); ++p) {
+            const TEvent *e = m_table->at(p);
+            if (!e->runsOn(weekday))
+                continue;
+            const auto time = timetext::parse(e->Time.toQString());
+            m_next.position = p;
+            m_next.laterDay = true;
+            if (!time) {
+                m_next.state = NextState::Damaged;
+                return;
+            }
+            m_next.due = e->TimeType == TIME_WAITFOR ? date.startOfDay().addSecs(time->total())
+                                                     : timeOfDayOn(date, time->total());
+            m_next.state = NextState::At;
+            m_next.weekday = moments::weekdayOf(m_next.due.date());
+            m_next.moment = moments::momentOf(m_next.due);
+            m_next.text = m_next.due.time().toString(QStringLiteral("HH:mm:ss"));
+            return;
+        }
     }
 }
 
 const TSchedule::Next &TSchedule::updateNext(const QDateTime &now)
 {
+    if (m_done && m_todaysNum > 0) {
+        setNextLaterDay(now);
+        return m_next;
+    }
     const TEvent *e = currentEvent();
     if (!e) {
         // The moment and weekday of the last next event stay as they were.
         m_next.state = NextState::None;
         m_next.position = -1;
+        m_next.laterDay = false;
         return m_next;
     }
     m_next.position = currentPosition();
+    m_next.laterDay = false;
     const auto time = timetext::parse(e->Time.toQString());
     if (!time) {
         m_next.state = NextState::Damaged;
         return m_next;
     }
-    if (e->TimeType == TIME_WAITFOR) {
-        if (isWaiting()) {
-            // The interval starts when the awaited program ends.
-            m_next.state = NextState::WaitingForProgram;
-            m_next.text = timetext::format(*time);
-            return m_next;
-        }
-        if (m_anchor.isValid()) {
-            m_next.weekday = moments::weekdayOf(m_anchor.date());
-            m_next.moment = moments::momentOf(m_anchor);
-            m_next.text = m_anchor.time().toString(QStringLiteral("HH:mm:ss"));
-            m_next.state = NextState::At;
-            return m_next;
-        }
-        const moments::WaitTarget target = moments::waitTarget(*time, now);
-        m_next.weekday = target.weekday;
-        m_next.moment = target.weekday * moments::SecondsPerDay + target.seconds;
-        m_next.text = target.text;
-    } else {
-        // Any type but a wait is a time of day, due today.
-        m_next.weekday = moments::weekdayOf(now.date());
-        m_next.moment = m_next.weekday * moments::SecondsPerDay + time->total();
+    if (isWaiting()) {
+        // The interval starts when the awaited program ends.
+        m_next.state = NextState::WaitingForProgram;
         m_next.text = timetext::format(*time);
+        return m_next;
     }
+    const QDateTime due = *dueOfCurrent();
     m_next.state = NextState::At;
+    m_next.due = due;
+    m_next.weekday = moments::weekdayOf(due.date());
+    m_next.moment = moments::momentOf(due);
+    m_next.text = due.time().toString(QStringLiteral("HH:mm:ss"));
     return m_next;
 }
 
-TSchedule::Due TSchedule::dueAt(const QDateTime &now) const
+std::optional<TSchedule::Step> TSchedule::stepAt(const QDateTime &now, bool running) const
 {
     const TEvent *e = currentEvent();
-    if (!e || m_next.state != NextState::At)
-        return Due::No;
-    if (moments::momentOf(now) == m_next.moment)
-        return alreadyRunFor(moments::wallClock(now)) ? Due::No : Due::AtItsSecond;
-    if (e->Force == 1 && forcedCatchUpDue(now))
-        return Due::CaughtUp;
-    return Due::No;
+    if (!e)
+        return std::nullopt;
+    if (!timetext::parse(e->Time.toQString()))
+        return Step{Step::Kind::Pass, false, {m_row, MissReason::DamagedTime}};
+    if (isWaiting()) {
+        // A later time of day does not wait for the program: its row comes
+        // next, and this one did not run.
+        const int later = nextTimeOfDayRowBelow(m_row);
+        if (later == 0)
+            return std::nullopt;
+        const QDateTime laterDue = *dueOfRow(later, now);
+        if (secondOf(laterDue) > secondOf(now))
+            return std::nullopt;
+        return Step{Step::Kind::Pass, false, {m_row, MissReason::ProgramStillRunning, later, laterDue}};
+    }
+    const QDateTime due = *dueOfCurrent();
+    if (due.date() != m_dateShown && secondOf(due) > secondOf(now))
+        return std::nullopt; // after midnight: the day ends first
+    if (secondOf(due) > secondOf(now))
+        return std::nullopt;
+    if (rowRanFor(m_row, due))
+        return Step{Step::Kind::AlreadyRan};
+    if (secondOf(due) == secondOf(now))
+        return running ? std::optional(Step{Step::Kind::Run}) : std::nullopt;
+    // Its second has passed unseen.
+    if (e->Force == 1 && due >= m_started)
+        return running ? std::optional(Step{Step::Kind::Run, true}) : std::nullopt;
+    return Step{Step::Kind::Pass, false, {m_row, reasonFor(due)}};
+}
+
+TSchedule::MissReason TSchedule::reasonFor(const QDateTime &due) const
+{
+    if (m_started.isValid() && due < m_started)
+        return MissReason::BeforeStartUp;
+    // The configuration dialog holds the schedule too: it names the cause first.
+    for (const MissReason reason : {MissReason::DuringConfiguration, MissReason::OnHold, MissReason::DuringStartUp,
+                                    MissReason::BusyOrAsleep})
+        for (const Stretch &s : m_stretches)
+            if (s.reason == reason && s.from <= due && (!s.to.isValid() || due <= s.to))
+                return reason;
+    if (m_since.isValid() && m_since > due)
+        return MissReason::PassedBeforeItsTurn;
+    return MissReason::BusyOrAsleep;
 }
 
 void TSchedule::recordRun(const QDateTime &now)
 {
-    if (m_todaysNum > 0)
-        recordRunOfRow(std::clamp<int>(m_row, 1, m_todaysNum), dueWallClock(now));
+    if (const std::optional<QDateTime> due = dueOfCurrent(); due && m_todaysNum > 0)
+        recordRunOfRow(m_row, *due <= now ? *due : now);
 }
 
-bool TSchedule::passedInAnEarlierRound(const QDateTime &dueWall) const
+std::vector<TSchedule::Miss> TSchedule::dayEnding(const QDateTime &now) const
 {
-    return m_roundStartWall.isValid() && dueWall <= m_roundStartWall;
+    std::vector<Miss> misses;
+    if (m_todaysNum <= 0 || m_done || !m_table)
+        return misses;
+    const QDateTime midnight = m_dateShown.addDays(1).startOfDay();
+    std::optional<QDateTime> above = dueOfCurrent();
+    for (int r = m_row; r <= m_todaysNum; ++r) {
+        std::optional<QDateTime> due;
+        if (r == m_row)
+            due = above;
+        else if (above || eventOfRow(r)->TimeType != TIME_WAITFOR)
+            due = dueOfRow(r, above.value_or(QDateTime()));
+        above = due;
+        if (due && rowRanFor(r, *due))
+            continue;
+        // Due before midnight and passed unseen (the machine slept over it),
+        // or not due before the day ended.
+        if (due && *due < midnight && *due < now && !(r == m_row && isWaiting()))
+            misses.push_back({r, reasonFor(*due)});
+        else
+            misses.push_back({r, MissReason::DayEnded});
+    }
+    return misses;
 }
 
-std::optional<TSchedule::MissReason> TSchedule::missed(const QDateTime &now) const
+std::vector<std::optional<QDateTime>> TSchedule::rowMoments(const QDateTime &from) const
 {
-    const TEvent *e = currentEvent();
-    if (!e || m_next.state != NextState::At || moments::weekDiff(moments::momentOf(now), m_next.moment) <= 0)
-        return std::nullopt;
-    const QDateTime due = dueWallClock(now);
-    if (alreadyRunFor(due) || passedInAnEarlierRound(due))
-        return std::nullopt;
-    if (due <= m_startWall)
-        return MissReason::BeforeStartUp;
-    if (e->Force == 1)
-        return std::nullopt; // caught up at the next tick in run mode
-    // The configuration dialog holds the schedule too: it names the cause first.
-    for (const MissReason reason : {MissReason::DuringConfiguration, MissReason::OnHold, MissReason::BusyOrAsleep})
-        for (const Stretch &s : m_stretches)
-            if (s.reason == reason && s.from < due && (!s.to.isValid() || due <= s.to))
-                return reason;
-    return MissReason::PassedBeforeItsTurn;
+    std::vector<std::optional<QDateTime>> out;
+    std::optional<QDateTime> above = from.isValid() ? std::optional(from) : std::nullopt;
+    for (int r = 1; r <= m_todaysNum; ++r) {
+        const TEvent &e = *eventOfRow(r);
+        std::optional<QDateTime> moment;
+        if (e.TimeType != TIME_WAITFOR || above)
+            moment = dueOfRow(r, above.value_or(QDateTime()));
+        above = moment;
+        out.push_back(moment);
+    }
+    return out;
 }
 
-bool TSchedule::firstReportOfMiss(const QDateTime &now)
+void TSchedule::positionAfter(const QDateTime &from, const QDateTime &since)
 {
-    if (m_todaysNum <= 0)
+    const std::vector<std::optional<QDateTime>> moments = rowMoments(from);
+    m_done = m_todaysNum == 0;
+    for (int r = 1; r <= m_todaysNum; ++r) {
+        const std::optional<QDateTime> &m = moments[size_t(r - 1)];
+        if (!m && !timetext::parse(eventOfRow(r)->Time.toQString())) {
+            // A damaged time stops here, to be written down and passed over.
+            makeCurrent(r, from);
+            return;
+        }
+        if (!m || (since.isValid() && *m <= since) || rowRanFor(r, *m))
+            continue;
+        const std::optional<QDateTime> above = r > 1 ? moments[size_t(r - 2)] : std::optional(from);
+        makeCurrent(r, above.value_or(from));
+        if (eventOfRow(r)->TimeType == TIME_WAITFOR)
+            m_anchor = *m;
+        return;
+    }
+    // Every row's moment has passed already.
+    m_row = std::max<int>(m_todaysNum, 1);
+    m_done = true;
+}
+
+void TSchedule::awaitProgram(uint16_t instance, int launchRow)
+{
+    for (int r = launchRow + 1; r <= m_todaysNum; ++r) {
+        if (eventOfRow(r)->TimeType != TIME_WAITFOR)
+            continue;
+        if (m_waitRow != r)
+            m_awaited.clear();
+        m_waitRow = r;
+        m_awaited.insert(instance);
+        return;
+    }
+}
+
+bool TSchedule::programEnded(uint16_t instance, const QDateTime &now)
+{
+    const bool wasWaiting = isWaiting();
+    if (m_awaited.erase(instance) == 0)
         return false;
-    const RunIdentity &id = identityOfRow(std::clamp<int>(m_row, 1, m_todaysNum));
-    const QDate day = dueWallClock(now).date();
-    for (const auto &[reported, on] : m_missesReported)
-        if (reported == id && on == day)
-            return false;
-    // Yesterday's reports are kept for a wait that crossed midnight.
-    std::erase_if(m_missesReported, [&day](const auto &entry) { return entry.second.daysTo(day) > 1; });
-    m_missesReported.emplace_back(id, day);
+    if (m_awaited.empty()) {
+        // The wait-for row counts from here.
+        if (wasWaiting)
+            m_since = now;
+        m_waitRow = 0;
+    }
     return true;
-}
-
-void TSchedule::awaitProgram(uint16_t instance)
-{
-    m_awaited.insert(instance);
-}
-
-bool TSchedule::programEnded(uint16_t instance)
-{
-    return m_awaited.erase(instance) > 0;
 }
 
 const TSchedule::RunIdentity &TSchedule::identityOfRow(int row) const
@@ -234,7 +481,7 @@ const TSchedule::RunIdentity &TSchedule::identityOfRow(int row) const
     if (m_identityCache.valid && m_identityCache.row == row && m_identityCache.listing == m_listing)
         return m_identityCache.id;
     const auto withoutDays = [this](int r) {
-        TEvent record = *m_table->at(positionOfRow(r));
+        TEvent record = *eventOfRow(r);
         record.Days.fill(0);
         return record;
     };
@@ -246,116 +493,27 @@ const TSchedule::RunIdentity &TSchedule::identityOfRow(int row) const
     return m_identityCache.id;
 }
 
-QDateTime TSchedule::dueWallClock(const QDateTime &now) const
-{
-    return moments::wallClock(now).addSecs(-moments::weekDiff(moments::momentOf(now), m_next.moment));
-}
-
-bool TSchedule::alreadyRunFor(const QDateTime &dueWall) const
-{
-    return m_todaysNum > 0 && rowRanFor(std::clamp<int>(m_row, 1, m_todaysNum), dueWall);
-}
-
-bool TSchedule::rowRanFor(int row, const QDateTime &dueWall) const
+bool TSchedule::rowRanFor(int row, const QDateTime &due) const
 {
     const RunIdentity &id = identityOfRow(row);
     for (const auto &[ran, when] : m_ranFor)
         if (ran == id)
-            return when >= dueWall;
+            return secondOf(when) >= secondOf(due);
     return false;
 }
 
-void TSchedule::recordRunOfRow(int row, const QDateTime &dueWall)
+void TSchedule::recordRunOfRow(int row, const QDateTime &due)
 {
     // A record more than a week old can stop no run: each event comes due
     // at most once a day. Dropping those keeps the record to the events of
     // the week, whatever the weeks bring.
-    std::erase_if(m_ranFor, [&dueWall](const auto &entry) { return entry.second.daysTo(dueWall) > 8; });
+    std::erase_if(m_ranFor, [&due](const auto &entry) { return entry.second.daysTo(due) > 8; });
     const RunIdentity &id = identityOfRow(row);
     for (auto &[ran, when] : m_ranFor) {
         if (ran == id) {
-            when = dueWall;
+            when = due;
             return;
         }
     }
-    m_ranFor.emplace_back(id, dueWall);
-}
-
-std::vector<std::optional<QDateTime>> TSchedule::rowMoments(const QDateTime &now) const
-{
-    const QDate today = now.date();
-    std::vector<std::optional<QDateTime>> out;
-    std::optional<QDateTime> above = m_startWall.isValid() ? std::optional(m_startWall) : std::nullopt;
-    for (int r = 1; r <= m_todaysNum; ++r) {
-        const TEvent &e = *m_table->at(positionOfRow(r));
-        const auto time = timetext::parse(e.Time.toQString());
-        std::optional<QDateTime> moment;
-        if (time && e.TimeType == TIME_WAITFOR) {
-            if (above)
-                moment = above->addSecs(time->total());
-        } else if (time) {
-            moment = QDateTime(today, QTime(time->hours, time->minutes, time->seconds), Qt::UTC);
-        }
-        above = moment;
-        out.push_back(moment && moment->date() == today ? moment : std::nullopt);
-    }
-    return out;
-}
-
-TSchedule::ResumePlan TSchedule::planResume(const QDateTime &now, const QDateTime &since,
-                                            const std::function<bool(int row)> &ranBefore) const
-{
-    ResumePlan plan;
-    const QDateTime wall = moments::wallClock(now);
-    const QDateTime from = std::max(since, QDateTime(wall.date(), QTime(0, 0), Qt::UTC));
-    plan.moments = rowMoments(now);
-    const auto &moments = plan.moments;
-    int ahead = 0;
-    for (int r = 1; r <= int(moments.size()) && ahead == 0; ++r) {
-        const std::optional<QDateTime> &m = moments[size_t(r - 1)];
-        if (!m)
-            continue;
-        const bool ran = rowRanFor(r, *m) || (ranBefore && ranBefore(r));
-        // Still ahead, and not run for that moment already (the clock set
-        // back over it).
-        if (*m > wall && !ran) {
-            ahead = r;
-            plan.dueWall = *m;
-            break;
-        }
-        if (*m > wall || *m <= from || ran)
-            continue;
-        if (m_table->at(positionOfRow(r))->Force == 1)
-            plan.catchUp.push_back(r);
-        else
-            plan.passed.push_back(r);
-    }
-    plan.noneAhead = ahead == 0;
-    plan.row = ahead == 0 ? 1 : ahead;
-    return plan;
-}
-
-void TSchedule::goOnFrom(const ResumePlan &plan, const QDateTime &now)
-{
-    m_row = std::clamp<int>(plan.row, 1, std::max<int>(m_todaysNum, 1));
-    m_anchor = {};
-    if (plan.noneAhead) {
-        // Today's moments have all passed: as after a round of the pointer.
-        m_roundStartWall = moments::wallClock(now);
-    } else if (const TEvent *e = currentEvent(); e && e->TimeType == TIME_WAITFOR) {
-        m_anchor = plan.dueWall;
-    }
-}
-
-bool TSchedule::forcedCatchUpDue(const QDateTime &now) const
-{
-    // Past its moment on the week's circle, that moment after start-up and
-    // after the pointer last came round to the first row: once round, the
-    // rows' moments of today have all been passed once already.
-    if (moments::weekDiff(moments::momentOf(now), m_next.moment) <= 0)
-        return false;
-    const QDateTime due = dueWallClock(now);
-    if (due <= m_startWall || passedInAnEarlierRound(due))
-        return false;
-    return !alreadyRunFor(due);
+    m_ranFor.emplace_back(id, due);
 }

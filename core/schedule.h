@@ -1,9 +1,19 @@
 #pragma once
 
-// The schedule as the launcher follows it: today's rows, the pointer, the next
-// event and whether it is due, what has run, and the programs whose end it
-// awaits. A plain class with no widget: the main window asks it and shows the
-// answers, tests drive it with chosen moments.
+// The schedule as the launcher follows it: today's rows, the pointer, the
+// next event and its due moment, what has run, and the waits for launched
+// programs. A plain class with no widget: the launcher drives it, tests drive
+// it with chosen moments.
+//
+// Rules. Each row becomes current in turn. A time of day is due at that time
+// today (a time that does not exist that night, in a daylight-saving gap, at
+// the first second after the gap); a wait is due its interval of elapsed time
+// after its row became current. A due row runs at its second. A row whose
+// second has passed unrun never holds back the rows after it: a forced one
+// is caught up as soon as it may run, an unforced one is passed over at once,
+// and the launcher writes down why. The day ends at midnight: whatever has
+// not run by then did not run, and the new day's rows start from the first
+// one still ahead.
 
 #include "store/globals.h"
 
@@ -14,7 +24,6 @@
 #include <cstdint>
 #include <algorithm>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -24,38 +33,57 @@ class TSchedule
 public:
     // What the next event is, as the next-event display shows it.
     enum class NextState {
-        None,        // nothing listed today
-        Damaged,     // the current row's time is no HH:MM:SS
+        None,              // nothing listed today, and no event on a later day
+        Damaged,           // the current row's time is no HH:MM:SS
         WaitingForProgram, // a wait-for row that counts once a program has ended
-        At,          // due at moment()
+        At,                // due at `due`
     };
 
     struct Next
     {
         NextState state = NextState::None;
-        QString text;     // "HH:MM:SS": the due time, or the whole interval while waiting
-        int weekday = 0;  // 1 = Sunday to 7 = Saturday (At only)
+        QString text;       // "HH:MM:SS": the due time, or the whole interval while waiting
+        int weekday = 0;    // 1 = Sunday to 7 = Saturday (At only)
         int32_t moment = 0; // seconds of the week (At only)
-        int position = -1; // table position of the current row, -1 for None
+        QDateTime due;      // the due second (At only)
+        int position = -1;  // table position of the next event, -1 for None
+        bool laterDay = false; // every row of today has run or passed: a later day's first event
     };
 
-    // Why the tick runs the next event now.
-    enum class Due {
-        No,
-        AtItsSecond,  // the present second is its moment
-        CaughtUp,     // forced, and its moment passed unseen
-    };
-
-    // Why a next event whose second has passed did not run.
+    // Why a row whose second has passed did not run.
     enum class MissReason {
         BeforeStartUp,        // its second came before the launcher started
+        DuringStartUp,        // its second passed while the launcher was starting
         OnHold,               // the schedule was held
         DuringConfiguration,  // the configuration dialog was open
         BusyOrAsleep,         // no tick saw its second: the machine was busy, asleep or its clock jumped
-        PassedBeforeItsTurn,  // its second had gone when the row above let it become next
+        PassedBeforeItsTurn,  // its second had passed when the row above let it become next
+        ProgramStillRunning,  // it waited for a program that still ran when a later row came due
+        PassedOver,           // a row above it waited for a program when a later row came due
+        DayEnded,             // the day ended before it came due
+        DamagedTime,          // its time is no HH:MM:SS
     };
 
-    // The run-once identity of a listed row: its record without the weekdays
+    // A row of today's listing that did not run, and why.
+    struct Miss
+    {
+        int row = 0;
+        MissReason reason = MissReason::BusyOrAsleep;
+        int laterRow = 0;     // ProgramStillRunning, PassedOver: the row that came due
+        QDateTime laterDue;
+    };
+
+    // What the tick is to do with the current row.
+    struct Step
+    {
+        // Run it; pass it over; it ran for this second already (the clock
+        // went back, a reload): on to the next row.
+        enum class Kind { Run, Pass, AlreadyRan } kind = Kind::Run;
+        bool caughtUp = false; // Run: forced, and its second passed unseen
+        Miss miss;             // Pass
+    };
+
+    // The run identity of a listed row: its record without the weekdays
     // (so a stored record and its split copies are the same event) and its
     // place among today's identical rows (so two identical rows are two).
     struct RunIdentity
@@ -72,9 +100,11 @@ public:
         ++m_listing;
     }
 
-    // Start-up at this moment: the catch-up of forced events counts from it.
+    // Start-up at this moment: rows due before it passed before the launcher
+    // started.
     void start(const QDateTime &now);
-    int32_t startMoment() const { return m_lastEvent; }
+    int32_t startMoment() const;
+    QDateTime startedAt() const { return m_started; }
 
     int16_t mode() const { return m_mode; }
     // Holding from this moment, or running again; the stretches held are
@@ -83,111 +113,123 @@ public:
     // The configuration dialog is open from begin to end.
     void beginConfiguration(const QDateTime &now);
     void endConfiguration(const QDateTime &now);
-    // Every tick, first: a long gap since the last tick is remembered too.
-    // When the wall clock jumped since the last tick (forward by more than a
-    // few seconds, or back): the last tick's moment (zone-free wall clock).
+    // Every tick, first. Returns the last tick's moment when no tick saw the
+    // seconds since (the clock jumped forward, or the machine slept or was
+    // busy), or when the clock went back.
     std::optional<QDateTime> noteTick(const QDateTime &now);
 
     // Lists the table's events of a weekday, in table order, for the given
-    // date. A listing for another date than the last starts at row 1: a row
-    // number of another day's listing names nothing in this one. The same
-    // date keeps the row, or row 1 when the row is no longer listed. Returns
-    // false when the day has more events than the grid maps (the first
-    // MAX_EVENTS are listed).
+    // date, from the start of that date. Returns false when the day has
+    // more events than the grid maps (the first MAX_EVENTS are listed).
     bool listDay(int16_t day, const QDate &date);
+    // Lists the same date again (the table was edited): the pointer stays on
+    // the same event when it is still listed, keeping its due moment.
+    bool relistDay(int16_t day, const QDate &date);
     // No rows until the next listing: the table is being replaced or edited.
-    void unlist()
-    {
-        m_todaysNum = 0;
-        ++m_listing; // the table may change until the next listing
-    }
+    // The current event is kept for relistDay().
+    void unlist();
+    // Whether relistDay() found the event that was current before.
+    bool keptCurrentRow() const;
     // True when the clock's date is no longer the listed one, in either
     // direction; false before anything was listed.
     bool dayChanged(const QDate &today) const;
+    QDate dateShown() const { return m_dateShown; }
 
     int16_t todaysNum() const { return m_todaysNum; }
     int16_t dayShown() const { return m_dayShown; }
-    // The table position listed in row r (1 to todaysNum()).
+    // The table position listed in row r (1 to todaysNum()), and its event.
     int positionOfRow(int row) const { return m_gridOrder[size_t(row - 1)]; }
+    const TEvent *eventOfRow(int row) const { return m_table->at(positionOfRow(row)); }
+    // The events of the table, listed or not.
+    int tableSize() const { return m_table ? m_table->count() : 0; }
+    const TEvent *eventAt(int position) const { return m_table->at(position); }
     // The pointer: the current row, from 1. It may name no listed row when
     // nothing is listed.
     int row() const { return m_row; }
-    // The table position of the current row, or -1 when nothing is listed.
+    // Every row of today has run or been passed over.
+    bool doneForToday() const { return m_done; }
+    // The table position of the current row, or -1 when nothing is current.
     int currentPosition() const;
     const TEvent *currentEvent() const;
 
-    // Skip, and after every event: the pointer one row on, after the last
-    // back to row 1.
-    void moveOn(const QDateTime &now);
+    // The current row's due second; nothing while it waits for a program or
+    // its time is damaged.
+    std::optional<QDateTime> dueOfCurrentRow() const { return dueOfCurrent(); }
+    // The current row became current at this moment (a wait counts from it).
+    QDateTime currentSince() const { return m_since; }
 
-    // Works out the next event from the current row at this moment (a wait
-    // counts from now) and keeps it.
+    // Skip, and after every event: the pointer one row on, from this moment.
+    // After the last row the day is done.
+    void moveOn(const QDateTime &now);
+    // The current row was passed over: the next row becomes current from the
+    // moment its second passed (or now, when it became current later).
+    void passOver(const QDateTime &now);
+
+    // Works out the next event from the current row and keeps it.
     const Next &updateNext(const QDateTime &now);
     const Next &next() const { return m_next; }
     int32_t nextMoment() const { return m_next.moment; }
 
-    // Whether the next event is due at this moment, in run mode.
-    Due dueAt(const QDateTime &now) const;
-    // The next event runs now: it is not run again for the same due second.
+    // What the tick is to do now with the current row, if anything. running:
+    // whether the schedule runs (not on hold): a held schedule runs nothing,
+    // and still passes over an unforced row whose second has gone.
+    std::optional<Step> stepAt(const QDateTime &now, bool running) const;
+    // The current row runs now: it is not run again for the same due second.
     void recordRun(const QDateTime &now);
+    bool rowRanFor(int row, const QDateTime &due) const;
 
-    // The next event's second has passed, it has not run and it will not be
-    // caught up: why. Nothing while it may still run, and for a row whose
-    // moment an earlier round of the pointer has passed already.
-    std::optional<MissReason> missed(const QDateTime &now) const;
-    // True once for each event and due day: the moment to write the miss down.
-    bool firstReportOfMiss(const QDateTime &now);
+    // The next day's rows were not listed yet: the rest of the day ending,
+    // each with why it did not run.
+    std::vector<Miss> dayEnding(const QDateTime &now) const;
 
-    // Going on from the clock instead of the pointer (after a restart, the
-    // configuration dialog or a jump of the clock): what to catch up, what
-    // passed unrun, and the row to go on from.
-    struct ResumePlan
-    {
-        std::vector<int> catchUp;  // forced rows whose moment passed since, in row order
-        std::vector<int> passed;   // unforced rows whose moment passed since
-        int row = 1;               // the first row whose moment is still ahead
-        QDateTime dueWall;         // that row's worked-out moment (zone-free wall clock)
-        bool noneAhead = false;    // every row's moment has passed: row 1, its round done
-        std::vector<std::optional<QDateTime>> moments; // each row's, as rowMoments() gives them
-    };
-    // Each listed row's moment today, as a zone-free wall-clock value: a time
-    // of day has its time; a wait has the row above's moment plus its wait,
-    // the first row's counts from start-up. Nothing for a damaged time, a
-    // wait after one, and a moment that falls on another day.
-    std::vector<std::optional<QDateTime>> rowMoments(const QDateTime &now) const;
-    // ranBefore(row) says whether an earlier run of the launcher ran that
-    // row today; this run's own record counts too.
-    ResumePlan planResume(const QDateTime &now, const QDateTime &since,
-                          const std::function<bool(int row)> &ranBefore) const;
-    // Points at a row for running it out of turn (a catch-up), records it
-    // as run for that moment.
-    void pointAt(int row) { m_row = std::clamp<int>(row, 1, std::max<int>(m_todaysNum, 1)); }
-    void recordRunOfRow(int row, const QDateTime &dueWall);
-    void goOnFrom(const ResumePlan &plan, const QDateTime &now);
+    // Why a row due at this second, that became current before it, did not
+    // run; nothing when it was forced and may still be caught up.
+    MissReason reasonFor(const QDateTime &due) const;
 
-    // "Wait until program has finished": wait-for rows do not count while
-    // any awaited program runs.
-    void awaitProgram(uint16_t instance);
-    // The program has ended or was closed; true when it was awaited.
-    bool programEnded(uint16_t instance);
-    bool isWaiting() const { return !m_awaited.empty(); }
+    // Each listed row's due moment today along the chain, from the moment
+    // the first row became current: a time of day has its time; a wait has
+    // the moment of the row above plus its wait (which may fall on the next
+    // day). Nothing for a damaged time and a wait after one.
+    std::vector<std::optional<QDateTime>> rowMoments(const QDateTime &from) const;
+    // Puts the pointer on the first row whose moment along the chain from
+    // `from` lies after `since` and that has not run (a wait counting from
+    // its chained moment); the tick then passes over or catches up what has
+    // gone since, as for any row. No row: the day is done.
+    void positionAfter(const QDateTime &from, const QDateTime &since);
+    // Points at a row (a catch-up out of turn).
+    void pointAt(int row, const QDateTime &since);
+    void recordRunOfRow(int row, const QDateTime &due);
+
+    // "Wait until program has finished": the launch of this row awaits its
+    // program; the first wait-for row after it counts from the program's end.
+    void awaitProgram(uint16_t instance, int launchRow);
+    // The program has ended or was closed; true when a wait ended with it.
+    bool programEnded(uint16_t instance, const QDateTime &now);
+    // True when the current row waits for a program.
+    bool isWaiting() const;
+
+    // The run identity of a listed row (1 to todaysNum()).
+    const RunIdentity &identityOfRow(int row) const;
+
+    // The due second of a time of day on a date: in a daylight-saving gap,
+    // the first second after it.
+    static QDateTime timeOfDayOn(const QDate &date, int secondsOfDay);
 
 private:
     struct Stretch
     {
-        QDateTime from, to; // wall clock; to invalid while it lasts
+        QDateTime from, to; // to invalid while it lasts
         MissReason reason;
     };
 
-    const RunIdentity &identityOfRow(int row) const;
-    bool rowRanFor(int row, const QDateTime &dueWall) const;
-    bool passedInAnEarlierRound(const QDateTime &dueWall) const;
-    // The wall-clock second the next event was due for.
-    QDateTime dueWallClock(const QDateTime &now) const;
     void openStretch(MissReason reason, const QDateTime &now);
     void closeStretch(MissReason reason, const QDateTime &now);
-    bool alreadyRunFor(const QDateTime &dueWall) const;
-    bool forcedCatchUpDue(const QDateTime &now) const;
+    void makeCurrent(int row, const QDateTime &since);
+    std::optional<QDateTime> dueOfCurrent() const;
+    std::optional<QDateTime> dueOfRow(int row, const QDateTime &since) const;
+    int nextTimeOfDayRowBelow(int row) const;
+    int findRow(const RunIdentity &id) const;
+    void setNextLaterDay(const QDateTime &now);
 
     const TEventArray *m_table = nullptr;
     int16_t m_mode = 0;
@@ -199,23 +241,26 @@ private:
     int16_t m_dayShown = 0;
     QDate m_dateShown;
     int m_row = 1;
-    // A wait-for row chosen from the clock comes due at its worked-out
-    // moment, not at a count from now.
+    bool m_done = false;
+    // When the current row became current, and, for a row whose due moment
+    // was worked out along the chain, that moment.
+    QDateTime m_since;
     QDateTime m_anchor;
+    // The current row while the table is unlisted, to find it again.
+    int m_keptRow = 0;
+    RunIdentity m_kept;
+    QDateTime m_keptSince, m_keptAnchor;
+    bool m_relistFound = false;
 
-    int32_t m_lastEvent = 0; // the start-up moment in seconds of the week
+    QDateTime m_started;
     Next m_next;
 
-    // The wall-clock second of start-up, and of the last time the pointer
-    // went from the last row back to the first: a forced event is caught up
-    // only when its moment lies after both.
-    QDateTime m_startWall;
-    QDateTime m_roundStartWall;
-    // Each event that ran, with the wall-clock second it last ran for, so a
-    // repeated hour, a wrap of the pointer or a reload never runs one event
-    // twice.
+    // Each event that ran, with the second it last ran for, so a repeated
+    // hour or a reload never runs one event twice.
     std::vector<std::pair<RunIdentity, QDateTime>> m_ranFor;
 
+    // The programs a wait-for row of today's listing waits for.
+    int m_waitRow = 0;
     std::set<uint16_t> m_awaited;
 
     // Counts the listings, so what was worked out for one is not taken for
@@ -230,9 +275,7 @@ private:
     };
     mutable IdentityCache m_identityCache;
 
-    // The recent stretches in which events could not run, newest last, and
-    // the misses written down, each once.
+    // The recent stretches in which events could not run, newest last.
     std::deque<Stretch> m_stretches;
     QDateTime m_lastTick;
-    std::vector<std::pair<RunIdentity, QDate>> m_missesReported;
 };

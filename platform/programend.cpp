@@ -6,15 +6,11 @@
 
 namespace platform {
 
-namespace {
-
 QString signalName(int signal)
 {
     const char *abbreviation = ::sigabbrev_np(signal);
     return abbreviation ? QStringLiteral("SIG") + QLatin1String(abbreviation) : QStringLiteral("unknown");
 }
-
-} // namespace
 
 bool ProgramEnd::failed() const
 {

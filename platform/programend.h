@@ -28,6 +28,9 @@ struct ProgramEnd
     QString text() const;
 };
 
+// "SIGTERM" for 15; "unknown" for a number that names no signal.
+QString signalName(int signal);
+
 } // namespace platform
 
 Q_DECLARE_METATYPE(platform::ProgramEnd)

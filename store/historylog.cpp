@@ -1,26 +1,23 @@
 #include "historylog.h"
 
 #include "platform/paths.h"
-#include "store/filesaver.h"
+#include "store/backwardlines.h"
 #include "store/ioerror.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
-#include <vector>
+#include <unistd.h>
 
 const QString THistoryLog::FileName = QStringLiteral("history.log");
-
-namespace {
-
-constexpr qint64 TailChunk = 64 * 1024;
-
-} // namespace
 
 QString THistoryLog::asField(const QString &text)
 {
@@ -34,15 +31,6 @@ QString THistoryLog::asField(const QString &text)
 }
 
 namespace {
-
-QByteArray lineOf(const QDateTime &when, const QString &dueText, const QString &description,
-                  const QString &outcome)
-{
-    const QString moment = QLocale::c().toString(when, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QStringList fields = {moment, THistoryLog::asField(dueText), THistoryLog::asField(description),
-                                THistoryLog::asField(outcome)};
-    return (fields.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8();
-}
 
 // Creates the folder and any missing above it, private to the user as state
 // folders are meant to be.
@@ -61,43 +49,45 @@ std::filesystem::path fsPath(const QString &path)
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-// The last count whole lines of the file, oldest first, reading back from its
-// end only as far as they reach.
-QList<QByteArray> tailOf(const QString &path, int count)
+bool sameFile(int fd, const QString &path, struct stat &opened)
 {
-    const QString operation = QStringLiteral("read the history");
-    if (count <= 0 || !regularFileExists(path, operation))
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(path, operation, file.errorString());
-    qint64 end = file.size();
-    // The break that ends the last line starts no line of its own.
-    if (end > 0 && file.seek(end - 1) && file.read(1) == "\n")
-        --end;
-    std::vector<QByteArray> chunks; // last chunk first
-    qint64 pos = end;
-    qsizetype breaks = 0;
-    while (pos > 0 && breaks < count) {
-        const qint64 size = std::min(TailChunk, pos);
-        pos -= size;
-        if (!file.seek(pos))
-            throw EInOutError(path, operation, file.errorString());
-        QByteArray chunk = file.read(size);
-        if (chunk.size() != size)
-            throw EInOutError(path, operation, file.errorString());
-        breaks += chunk.count('\n');
-        chunks.push_back(std::move(chunk));
+    struct stat named{};
+    return ::fstat(fd, &opened) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// The lock on the history, waited for a little at most: a launcher stopped
+// while it held it must not stop the others' schedules. Where the file system
+// has no locks, or the wait is over, the line is written all the same.
+bool lockBriefly(int fd)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK)
+            return false;
+        ::usleep(1000);
     }
-    QByteArray text;
-    for (auto it = chunks.rbegin(); it != chunks.rend(); ++it)
-        text += *it;
-    if (text.isEmpty())
-        return {};
-    QList<QByteArray> lines = text.split('\n');
-    if (pos > 0)
-        lines.removeFirst(); // begun before what was read
-    return lines.mid(std::max<qsizetype>(0, lines.size() - count));
+    return false;
+}
+
+// Opens the file to append and locks it against the other launchers writing
+// it. Once the lock is held the name may lead to a new file (another launcher
+// rotated it): then the new one is opened.
+QString openLocked(QFile &file, const QString &path, struct stat &opened)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        file.close();
+        file.setFileName(path);
+        // Reading is only for the check before a line is replaced.
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)
+            && !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return file.errorString();
+        if (!lockBriefly(file.handle()) || sameFile(file.handle(), path, opened))
+            break;
+    }
+    ::fstat(file.handle(), &opened);
+    return {};
 }
 
 } // namespace
@@ -117,12 +107,44 @@ void THistoryLog::setFailureReport(std::function<void(const QString &)> report)
     m_report = std::move(report);
 }
 
+bool THistoryLog::append(const THistoryLine &line) noexcept
+{
+    try {
+        return write(line.toBytes(), false);
+    } catch (...) {
+        return false;
+    }
+}
+
 bool THistoryLog::append(const QDateTime &when, const QString &dueText, const QString &description,
                          const QString &outcome) noexcept
 {
+    try {
+        THistoryLine line;
+        line.when = when;
+        line.dueText = dueText;
+        line.description = description;
+        line.outcome = outcome;
+        return append(line);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool THistoryLog::replaceLast(const THistoryLine &line) noexcept
+{
+    try {
+        return write(line.toBytes(), true);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool THistoryLog::write(const QByteArray &line, bool replacing) noexcept
+{
     bool written = false;
     try {
-        const QString problem = writeLine(lineOf(when, dueText, description, outcome), written);
+        const QString problem = writeLine(line, replacing, written);
         const bool firstFailure = !problem.isEmpty() && !m_failing;
         m_failing = !problem.isEmpty();
         if (firstFailure && m_report)
@@ -133,40 +155,73 @@ bool THistoryLog::append(const QDateTime &when, const QString &dueText, const QS
     return written;
 }
 
-QString THistoryLog::writeLine(const QByteArray &line, bool &written) const
+QString THistoryLog::writeLine(const QByteArray &line, bool replacing, bool &written)
 {
     written = false;
     // Where it cannot be made, opening the file below says why.
     makeFolder(QFileInfo(m_path).absolutePath());
-    const QFileInfo info(m_path);
     // A FIFO would block the open until someone reads it.
-    if (info.exists() && !info.isFile())
+    if (const QFileInfo info(m_path); info.exists() && !info.isFile())
         return QStringLiteral("it is not a regular file");
-    // Where the file cannot be renamed (its folder is read-only), it goes on
-    // growing: better than losing lines.
-    const QString notRotated = info.size() > 0 && info.size() + line.size() > RotateSize ? rotate() : QString();
 
-    QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return file.errorString();
-    const qint64 before = file.size();
-    // A short write says nothing; writing on gives the reason.
-    for (qint64 done = 0; done < line.size();) {
-        const qint64 n = file.write(line.constData() + done, line.size() - done);
-        if (n <= 0) {
-            const QString reason = file.errorString();
-            // A cut line would run into the next one.
-            file.resize(before);
-            return reason;
+    QFile file;
+    struct stat opened{};
+    if (QString problem = openLocked(file, m_path, opened); !problem.isEmpty())
+        return problem;
+    qint64 before = file.size();
+    const WrittenLine last = m_last;
+    // Only the line this log wrote last, still untouched at the file's end.
+    if (replacing
+        && !(last.start >= 0 && last.device == quint64(opened.st_dev) && last.inode == quint64(opened.st_ino)
+             && before == last.start + last.bytes.size() && file.seek(last.start)
+             && file.read(last.bytes.size()) == last.bytes))
+        return {};
+    QString notRotated;
+    if (replacing) {
+        before = last.start;
+        if (!file.resize(before))
+            return file.errorString();
+    } else if (before > 0 && before + line.size() > RotateSize) {
+        // Where the file cannot be renamed (its folder is read-only), it goes
+        // on growing: better than losing lines.
+        notRotated = rotate();
+        if (notRotated.isEmpty()) {
+            if (QString problem = openLocked(file, m_path, opened); !problem.isEmpty())
+                return problem;
+            before = file.size();
         }
-        done += n;
     }
+
+    // A short write says nothing; writing on gives the reason.
+    const auto writeAll = [&file](const QByteArray &bytes) {
+        for (qint64 done = 0; done < bytes.size();) {
+            const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    };
+    if (!writeAll(line)) {
+        const QString reason = file.errorString();
+        // A cut line would run into the next one; a replaced one goes back.
+        file.resize(before);
+        if (replacing)
+            writeAll(last.bytes);
+        return reason;
+    }
+    m_last = {quint64(opened.st_dev), quint64(opened.st_ino), before, line};
     written = true;
     return notRotated;
 }
 
 QString THistoryLog::rotate() const
 {
+    std::error_code ignored;
+    std::filesystem::remove(fsPath(rotatedPath(RotatedFiles)), ignored);
+    for (int n = RotatedFiles - 1; n >= 1; --n)
+        if (std::filesystem::exists(fsPath(rotatedPath(n)), ignored))
+            std::filesystem::rename(fsPath(rotatedPath(n)), fsPath(rotatedPath(n + 1)), ignored);
     std::error_code error;
     std::filesystem::rename(fsPath(m_path), fsPath(rotatedPath()), error);
     if (!error)
@@ -175,14 +230,27 @@ QString THistoryLog::rotate() const
         .arg(rotatedPath(), QString::fromLocal8Bit(error.message().c_str()));
 }
 
+void THistoryLog::visitNewestFirst(const std::function<bool(const QString &)> &visit) const
+{
+    QByteArray bytes;
+    bool cut = false;
+    for (int n = 0; n <= RotatedFiles; ++n) {
+        TBackwardLines lines(n == 0 ? m_path : rotatedPath(n), THistoryLine::MaxBytes);
+        while (lines.previous(bytes, cut))
+            if (!visit(QString::fromUtf8(bytes) + (cut ? THistoryLine::CutMark : QString())))
+                return;
+    }
+}
+
 QStringList THistoryLog::lastLines(int count) const
 {
-    QList<QByteArray> lines = tailOf(m_path, count);
-    if (lines.size() < count)
-        lines = tailOf(rotatedPath(), count - int(lines.size())) + lines;
-    QStringList text;
-    text.reserve(lines.size());
-    for (const QByteArray &line : lines)
-        text << QString::fromUtf8(line);
-    return text;
+    QStringList lines;
+    if (count <= 0)
+        return lines;
+    visitNewestFirst([&](const QString &line) {
+        lines << line;
+        return lines.size() < count;
+    });
+    std::reverse(lines.begin(), lines.end());
+    return lines;
 }

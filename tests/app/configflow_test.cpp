@@ -127,7 +127,7 @@ TEST_F(ConfigFlowTest, AcceptingRewritesBothFilesAndShowsTheStoredShape)
     EXPECT_EQ(form->EventGrid->cells(2, 1), "*");
     EXPECT_EQ(form->EventGrid->cells(4, 1), "*") << "both days of the stored record";
     EXPECT_EQ(form->mode(), MODE_RUN);
-    EXPECT_EQ(form->NextEventTime->caption(), "08:00:00");
+    EXPECT_EQ(form->NextEventTime->caption(), "12:00:00") << "the first row still ahead";
 }
 
 TEST_F(ConfigFlowTest, CancellingLeavesTheFileAndRestoresTheGrid)
@@ -184,7 +184,7 @@ TEST_F(ConfigFlowTest, StartedWithConfigTheWindowKeepsTheDialogsMode)
     onDialog(true);
     start({"CONFIG"});
     EXPECT_EQ(form->mode(), MODE_RUN);
-    EXPECT_EQ(form->NextEventTime->caption(), "08:00:00");
+    EXPECT_EQ(form->NextEventTime->caption(), "12:00:00");
     form.reset();
 
     writeIni("[Options]\nHoldConfig=1\n");

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 using fixtures::RecordSpec;
+using fixtures::waitFor;
 using platform::Clock;
 using testsupport::FakeDesktop;
 
@@ -102,9 +103,9 @@ TEST_F(ControlTest, TheStatusIsTheNextEventTheWindowShowsOrWhyThereIsNone)
          {"run", {}, {}, {}, "no events today", false}},
         {"a damaged time", {ev("Broken", "8 o'clock", {1})}, Sunday7, {},
          {"run", {}, {}, {}, "the time of \"Broken\" is not HH:MM:SS", false}},
-        {"waiting for its program", {awaited(ev("Long job", "07:00:00", {1})), ev("After", "09:00:00", {1})},
+        {"waiting for its program", {awaited(ev("Long job", "07:00:00", {1})), waitFor(ev("After", "00:10:00", {1}))},
          Sunday7, [](TMainForm &f) { f.SystemTimeTimer(); },
-         {"run", "After", "09:00:00", "Sunday", {}, true}}, // the pointer moved on at the launch
+         {"run", "After", "00:10:00", "Waiting", {}, true}}, // the pointer moved on at the launch
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +113,7 @@ TEST_F(ControlTest, TheStatusIsTheNextEventTheWindowShowsOrWhyThereIsNone)
         start(c.events, c.now);
         if (c.then)
             c.then(*form);
-        const ControlStatus s = statusOf(*form);
+        const ControlStatus s = statusOf(*form->launcher(), Clock::now());
         EXPECT_EQ(s.mode, c.expected.mode);
         EXPECT_EQ(s.description, c.expected.description);
         EXPECT_EQ(s.time, c.expected.time);
@@ -128,10 +129,11 @@ TEST_F(ControlTest, TheRowsAreTodaysWithTheNextOneMarked)
     start(SundayTwo, Sunday7);
     form->cmd_skipClick();
     const ControlRows expected = {{"@08:00:00", "S......", "Backup", false}, {"@09:00:00", "S......", "Report", true}};
-    EXPECT_EQ(rowsOf(*form), expected);
-    // Round to the first again.
+    EXPECT_EQ(rowsOf(*form->launcher()), expected);
+    // Past the last row none is current: the day is done.
     form->cmd_skipClick();
-    EXPECT_TRUE(rowsOf(*form).at(0).current);
+    EXPECT_FALSE(rowsOf(*form->launcher()).at(0).current);
+    EXPECT_FALSE(rowsOf(*form->launcher()).at(1).current);
 }
 
 TEST(ControlText, TheAnswersArePlainLines)
@@ -228,7 +230,7 @@ protected:
         ASSERT_EQ(service->registerOn(serviceBus), ControlService::Registration::Registered)
             << service->registrationError().toStdString();
         if (attach)
-            service->attach(form.get());
+            service->attach(form->launcher(), form.get());
     }
 
     // The client blocks on its call as on a terminal; the launcher's side
@@ -389,7 +391,7 @@ TEST_F(ControlBusTest, BeforeTheWindowIsThereCallsAreAnsweredAndAConfigurationIs
         dialog.reject();
     });
     form->Smiley1Click(); // the start-up configuration ("qmlaunch CONFIG")
-    service->attach(form.get());
+    service->attach(form->launcher(), form.get());
     QTest::qWait(50);
     EXPECT_EQ(dialogs, 1);
 
@@ -399,7 +401,7 @@ TEST_F(ControlBusTest, BeforeTheWindowIsThereCallsAreAnsweredAndAConfigurationIs
     ASSERT_EQ(service->registerOn(bus.connect(QStringLiteral("next launcher"))),
               ControlService::Registration::Registered);
     activate(QStringLiteral("config"));
-    service->attach(form.get());
+    service->attach(form->launcher(), form.get());
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs == 2; }, WaitMs));
     QTest::qWait(50);
     EXPECT_EQ(dialogs, 2);

@@ -5,26 +5,13 @@
 #include "app/mainform.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
+#include "support/historyfields.h"
 #include "support/tempdir.h"
 
 #include <QFile>
 #include <QStringList>
 
 #include <memory>
-
-// The history's lines, oldest first, without their first `skip` fields (1: the
-// moment it was written; 2: that and the event's time).
-inline QStringList historyFields(const testsupport::TempDir &dir, int skip)
-{
-    QFile f(dir.file(QStringLiteral("history.log")));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (!line.isEmpty())
-            lines << QString::fromUtf8(line).section(QLatin1Char('\t'), skip);
-    return lines;
-}
 
 inline MainFormOptions testFormOptions(const testsupport::TempDir &dir, QStringList arguments = {})
 {

@@ -86,12 +86,12 @@ std::vector<RecordSpec> schedule()
 }
 
 // What the rules say must happen, day by day, with the scripted disturbances:
-// 26 Feb busy around noon (forced: caught up) and at 20:00 (not forced: lost,
-// and it holds back the closer); 1 Mar spring forward (the forced 02:30 runs
-// at 03:00); 2 Mar held over 06:00 and skipped at 06:15 (the chain counts from
-// the skip); 5 Mar suspended from 09:00 to 13:00 (noon caught up); 9 Mar a
-// configuration adds an exit on Thursdays at 23:00; 11 Mar fall back, with the
-// pointer skipped back onto the 02:30 row in the repeated hour.
+// 26 Feb busy around noon (forced: caught up) and at 20:00 (not forced:
+// passed over, the closer still runs); 1 Mar spring forward (the forced 02:30
+// runs at 03:00); 2 Mar held over 06:00 (passed over at once: the chain counts
+// from 06:00) and skipped at 06:15 (chain1 skipped, chain2 counts from the
+// skip); 5 Mar suspended from 09:00 to 13:00 (noon caught up); 9 Mar a
+// configuration adds an exit on Thursdays at 23:00; 11 Mar fall back.
 QStringList expectation()
 {
     QStringList out;
@@ -108,8 +108,7 @@ QStringList expectation()
             add(d, "02:30:00", "launch fall");
         if (workday) {
             if (d == QDate(2027, 3, 2)) {
-                add(d, "06:45:00", "launch chain1");
-                add(d, "06:45:10", "launch chain2");
+                add(d, "06:15:10", "launch chain2");
             } else {
                 add(d, "06:00:00", "launch morning");
                 add(d, "06:30:00", "launch chain1");
@@ -117,11 +116,13 @@ QStringList expectation()
             }
         }
         add(d, busyFriday ? "12:00:05" : d == QDate(2027, 3, 5) ? "13:00:00" : "12:00:00", "launch noon");
-        if (!busyFriday) {
+        // The busy Friday's unforced evening is passed over; the close
+        // after it still runs. On the held morning nothing was launched to
+        // close.
+        if (!busyFriday)
             add(d, "20:00:00", "launch evening");
-            if (workday)
-                add(d, "21:00:00", "close");
-        }
+        if (workday && d != QDate(2027, 3, 2))
+            add(d, "21:00:00", "close");
         if (wd == Sun)
             add(d, "22:00:00", "restart");
         if (wd == Sat)
@@ -200,9 +201,6 @@ TEST_F(LongRun, SixteenDaysRunEveryDueEventExactlyOnce)
     const qint64 holdAt = msAt(3, 2, 5, 59, 0), runAt = msAt(3, 2, 6, 10, 0), skipAt = msAt(3, 2, 6, 15, 0);
     const qint64 suspendAt = msAt(3, 5, 9, 0, 0), resumeAt = msAt(3, 5, 13, 0, 0);
     const qint64 configAt = msAt(3, 9, 10, 0, 0);
-    // 02:40 in the first pass through the repeated hour, 03:10 after it.
-    const qint64 skipBackAt = QDateTime(QDate(2027, 3, 11), QTime(1, 59, 59)).toMSecsSinceEpoch() + (1 + 40 * 60) * 1000;
-    const qint64 skipOnAt = msAt(3, 11, 3, 10, 0);
     const qint64 end = msAt(3, 12, 0, 0, 0);
     bool exited = false;
 
@@ -221,14 +219,6 @@ TEST_F(LongRun, SixteenDaysRunEveryDueEventExactlyOnce)
             form->cmd_skipClick();
         if (now == configAt)
             acceptConfigurationAddingAnExit();
-        if (now == skipBackAt) {
-            ASSERT_EQ(Clock::now().toString("HH:mm:ss"), "02:40:00");
-            for (int i = 0; i < 7; ++i)
-                form->cmd_skipClick();
-            ASSERT_EQ(form->EventGrid->cells(8, form->EventGrid->row()), "fall");
-        }
-        if (now == skipOnAt)
-            form->cmd_skipClick();
         if (!skipped)
             form->SystemTimeTimer();
         if (!exited && !form->isVisible()) {
@@ -286,6 +276,8 @@ TEST_F(LongRun, RealZoneSpringForwardRunsAForcedEventInTheMissingHourOnce)
                                      {forced(ev("spring", "02:30:00", {Sun})), ev("lost", "02:45:00", {Sun}),
                                       ev("after", "04:00:00", {Sun})},
                                      dir, desktop, form);
-    // The unforced 02:45 never comes and holds back the row after it.
-    EXPECT_EQ(log, QStringList{"2027-03-28 03:00:00 launch spring"});
+    // Both times in the missing hour run at the first second after it, in
+    // row order; the row after them runs at its time.
+    EXPECT_EQ(log, (QStringList{"2027-03-28 03:00:00 launch spring", "2027-03-28 03:00:00 launch lost",
+                                "2027-03-28 04:00:00 launch after"}));
 }

@@ -165,31 +165,31 @@ TEST_F(MainFormTest, AWaitCountsFromWhenItBecomesNext)
     EXPECT_EQ(form->nextEvent(), 4 * 86400 + 1810);
 }
 
-TEST_F(MainFormTest, APassedUnforcedTimeHoldsBackLaterRows)
+TEST_F(MainFormTest, APassedRowHoldsBackNothingAndStaysRedForTheDay)
 {
-    writeEvents({ev("early", "08:00:00", {2}), ev("late", "12:00:05", {2})});
+    writeEvents({ev("early", "08:00:00", {2}), ev("late", "12:00:05", {2}), ev("b", "13:00:00", {2})});
     start(on(Mon, 12, 0, 0));
-    tickThrough(on(Mon, 12, 0, 0), on(Mon, 12, 0, 10));
-    EXPECT_TRUE(launched().isEmpty());
-    EXPECT_EQ(nextCaption(), "08:00:00");
-    form->cmd_skipClick();
-    tickThrough(on(Mon, 12, 0, 4), on(Mon, 12, 0, 6));
+    EXPECT_EQ(nextCaption(), "12:00:05") << "the first row still ahead";
+    tickThrough(on(Mon, 12, 0, 0, 500), on(Mon, 12, 0, 10));
     EXPECT_EQ(launched(), QStringList{"late"});
+    EXPECT_EQ(form->EventGrid->cellTextColor(0, 1), QColor(Qt::red)) << "passed before start-up";
+    EXPECT_FALSE(form->EventGrid->cellTextColor(0, 2).isValid());
+    EXPECT_EQ(form->pnl_eventday->caption(), "Monday");
+    EXPECT_EQ(history(), (QStringList{"@08:00:00\tearly\tdid not run: its second passed before the launcher started",
+                                      "@12:00:05\tlate\tstarted, process 1033"}));
 }
 
-TEST_F(MainFormTest, APassedUnrunEventShowsMissedWithItsTimeInRed)
+TEST_F(MainFormTest, AfterHoldPastAnUnforcedRowRunRunsTheRest)
 {
-    writeEvents({ev("a", "08:00:00", {2}), ev("b", "13:00:00", {2})});
-    start(on(Mon, 12, 0, 0));
-    EXPECT_EQ(form->pnl_eventday->caption(), "Monday") << "nothing is missed before a tick has looked";
-    tickAt(on(Mon, 12, 0, 0, 500));
-    EXPECT_EQ(form->pnl_eventday->caption(), "Missed");
+    writeEvents({ev("a", "08:00:00", {2}), ev("b", "08:00:10", {2})});
+    start(on(Mon, 7, 0, 0));
+    form->cmd_holdClick();
+    tickThrough(on(Mon, 7, 59, 59), on(Mon, 8, 0, 3));
+    EXPECT_EQ(nextCaption(), "08:00:10") << "passed over at once, on hold too";
     EXPECT_EQ(form->EventGrid->cellTextColor(0, 1), QColor(Qt::red));
-    EXPECT_FALSE(form->EventGrid->cellTextColor(0, 2).isValid());
-    QTest::mouseClick(form->cmd_skip, Qt::LeftButton);
-    tickAt(on(Mon, 12, 0, 1));
-    EXPECT_EQ(form->pnl_eventday->caption(), "Monday");
-    EXPECT_FALSE(form->EventGrid->cellTextColor(0, 1).isValid());
+    form->cmd_runClick();
+    tickThrough(on(Mon, 8, 0, 3, 500), on(Mon, 8, 0, 11));
+    EXPECT_EQ(launched(), QStringList{"b"});
 }
 
 TEST_F(MainFormTest, AForcedEventIsCaughtUpOnceAndOnlyAfterStartUp)
@@ -290,7 +290,6 @@ TEST_F(MainFormTest, AnyChangeOfDateListsThatDayFromItsFirstRow)
     ASSERT_EQ(form->EventGrid->row(), 2);
     tickAt(on(Mon, 10, 0, 2)); // the clock set back to a lower weekday
     EXPECT_EQ(form->dayShown(), 2);
-    EXPECT_EQ(form->EventGrid->row(), 1);
     EXPECT_EQ(form->pnl_today->caption(), "Monday");
     tickAt(on(Sat, 10, 0, 0));
     EXPECT_EQ(form->dayShown(), 7);
@@ -298,16 +297,18 @@ TEST_F(MainFormTest, AnyChangeOfDateListsThatDayFromItsFirstRow)
     EXPECT_EQ(form->dayShown(), 1);
 }
 
-TEST_F(MainFormTest, SkipWrapsToRowOne)
+TEST_F(MainFormTest, AfterTheLastRowTheNextDaysFirstEventIsShown)
 {
-    writeEvents({ev("a", "08:00:00", {2}), ev("b", "09:00:00", {2})});
+    writeEvents({ev("a", "08:00:00", {2}), ev("b", "09:00:00", {2}), ev("tue", "07:15:00", {3})});
     start(on(Mon, 7, 0, 0));
     form->cmd_skipClick();
     EXPECT_EQ(form->EventGrid->row(), 2);
     EXPECT_EQ(nextCaption(), "09:00:00");
     form->cmd_skipClick();
-    EXPECT_EQ(form->EventGrid->row(), 1);
-    EXPECT_EQ(nextCaption(), "08:00:00");
+    EXPECT_EQ(nextCaption(), "07:15:00");
+    EXPECT_EQ(form->pnl_eventday->caption(), "Tuesday");
+    tickThrough(on(Mon, 8, 0, 0), on(Mon, 9, 0, 1));
+    EXPECT_TRUE(launched().isEmpty()) << "the rows are done for the day";
 }
 
 TEST_F(MainFormTest, SkipWithNothingListedStaysOnRowOne)
@@ -350,12 +351,13 @@ TEST_F(MainFormTest, TheFaceTakesARandomMoodEverySixthTick)
 TEST_F(MainFormTest, AWaitFromSaturdayIntoSundayIsNotTakenAsPast)
 {
     writeEvents({forced(waitFor(ev("late", "00:10:00", {7})))});
-    start(on(Sun, 0, 1, 0)); // started early on the Sunday before
-    tickAt(on(Sun, 0, 1, 1));
-    tickAt(on(Sat, 23, 55, 0));
+    start(on(Sat, 23, 55, 0));
     EXPECT_EQ(nextCaption(), "00:05:00");
-    tickThrough(on(Sat, 23, 55, 1), on(Sat, 23, 55, 30));
+    EXPECT_EQ(form->pnl_eventday->caption(), "Sunday");
+    tickThrough(on(Sat, 23, 55, 0, 500), on(Sat, 23, 59, 59));
     EXPECT_TRUE(launched().isEmpty());
+    tickAt(QDateTime(QDate(2026, 12, 27), QTime(0, 0, 0)));
+    EXPECT_EQ(history(), QStringList{"+00:10:00\tlate\tdid not run: the day ended before it came due"});
 }
 
 TEST_F(MainFormTest, AForcedEventRunsOnceEachWeekAfterAWeekOfRunning)
@@ -399,23 +401,18 @@ TEST_F(MainFormTest, MoreEventsThanTheGridMapsAreCutAtTheLimit)
     EXPECT_EQ(form->EventGrid->rowCount(), MAX_EVENTS + 1);
 }
 
-TEST_F(MainFormTest, ADamagedTimeIsReportedOnceAndNeverComesDue)
+TEST_F(MainFormTest, ADamagedTimeIsReportedOnceAndPassedOver)
 {
     warnings = 0;
     const auto previous = qInstallMessageHandler(countWarnings);
     writeEvents({forced(ev("bad", "ab:cd:ef", {2})), ev("good", "08:00:05", {2})});
     start(on(Mon, 7, 0, 0));
-    form->cmd_holdClick();
-    tickThrough(on(Mon, 8, 0, 0), on(Mon, 8, 0, 2));
-    form->cmd_runClick();
-    tickThrough(on(Mon, 8, 0, 3), on(Mon, 8, 0, 4));
+    tickThrough(on(Mon, 7, 0, 0, 500), on(Mon, 8, 0, 5));
     qInstallMessageHandler(previous);
     EXPECT_EQ(warnings, 1);
-    EXPECT_EQ(nextCaption(), "**:**:**");
-    EXPECT_TRUE(launched().isEmpty());
-    form->cmd_skipClick();
-    tickAt(on(Mon, 8, 0, 5));
     EXPECT_EQ(launched(), QStringList{"good"});
+    EXPECT_TRUE(history().contains("@ab:cd:ef\tbad\tdid not run: its time is not HH:MM:SS"))
+        << history().join("\n").toStdString();
 }
 
 TEST_F(MainFormTest, ALaunchPassesItsTextsWholeWithTheView)
@@ -511,7 +508,7 @@ TEST_F(MainFormTest, WaitUntilFinishedHoldsTheScheduleUntilTheProgramEnds)
 {
     RecordSpec job = ev("job", "08:00:00", {2});
     job.wait = 1;
-    writeEvents({job, waitFor(ev("then", "00:00:10", {2})), ev("fixed", "08:00:01", {2})});
+    writeEvents({job, waitFor(ev("then", "00:00:10", {2})), ev("fixed", "08:30:01", {2})});
     start(on(Mon, 7, 0, 0));
     tickAt(on(Mon, 8, 0, 0));
     ASSERT_EQ(launched(), QStringList{"job"});
@@ -527,6 +524,22 @@ TEST_F(MainFormTest, WaitUntilFinishedHoldsTheScheduleUntilTheProgramEnds)
     EXPECT_EQ(form->pnl_eventday->caption(), "Monday");
     tickAt(on(Mon, 8, 5, 10));
     EXPECT_EQ(launched(), (QStringList{"job", "then"}));
+}
+
+TEST_F(MainFormTest, ALaterTimeOfDayEndsAWaitForARunningProgram)
+{
+    RecordSpec bbs = ev("bbs", "10:00:10", {2});
+    bbs.wait = 1;
+    RecordSpec closeBbs = ev("close bbs", "10:00:30", {2}, CMD_CLOSE);
+    closeBbs.fileName = "bbs";
+    writeEvents({bbs, waitFor(ev("after", "00:00:05", {2})), closeBbs, waitFor(ev("post", "00:00:05", {2}))});
+    start(on(Mon, 10, 0, 0));
+    tickThrough(on(Mon, 10, 0, 0, 500), on(Mon, 10, 0, 40));
+    EXPECT_EQ(launched(), (QStringList{"bbs", "post"}));
+    EXPECT_EQ(desktop->closes.size(), 1u);
+    EXPECT_TRUE(history().contains("+00:00:05\tafter\tdid not run: its program was still running when "
+                                   "\"close bbs\" came due at 10:00:30"))
+        << history().join("\n").toStdString();
 }
 
 TEST_F(MainFormTest, AWaitedJobOverMidnightLeavesTheNewDaysFirstEvent)
@@ -575,10 +588,10 @@ TEST_F(MainFormTest, TicksDuringTheSplashTouchNoTable)
     MainFormOptions options = testFormOptions(dir);
     options.showSplash = true;
     bool ticked = false;
-    // While the splash is up the tables do not exist yet: tick, then click it away.
+    // While the splash is up nothing is listed yet: tick, then click it away.
     QTimer::singleShot(0, [&ticked] {
         ASSERT_NE(MainForm, nullptr);
-        EXPECT_EQ(MainForm->eventArray(), nullptr);
+        EXPECT_EQ(MainForm->todaysNum(), 0);
         for (int i = 0; i < 3; ++i)
             MainForm->SystemTimeTimer();
         ticked = true;
@@ -653,15 +666,13 @@ TEST_F(MainFormTest, TheHistorySaysOnceWhyAnEventDidNotRunAndWhatTheOperatorDid)
     tickThrough(on(Mon, 7, 59, 59), on(Mon, 8, 0, 2));
     QTest::mouseClick(form->cmd_run, Qt::LeftButton);
     tickThrough(on(Mon, 8, 0, 3), on(Mon, 8, 0, 5));
-    QTest::mouseClick(form->cmd_skip, Qt::LeftButton); // the wait now counts to 09:00:05
+    QTest::mouseClick(form->cmd_skip, Qt::LeftButton); // the wait is skipped
     tickAt(on(Mon, 23, 59, 59));
     tickAt(on(Tue, 0, 0, 0));
     EXPECT_EQ(history(), (QStringList{"@08:00:00\ta\tHold by the operator",
                                       "@08:00:00\ta\tdid not run: its second passed on hold",
-                                      "@08:00:00\ta\tRun by the operator",
-                                      "@08:00:00\ta\tSkip by the operator",
-                                      "+01:00:00\tw\tdid not run: its second passed while the machine was busy or asleep"}))
-        << "the wait came due at 09:00:05, which no tick saw";
+                                      "+01:00:00\tw\tRun by the operator",
+                                      "+01:00:00\tw\tSkip by the operator"}));
 }
 
 TEST_F(MainFormTest, AWaitStillCountingAtMidnightIsWrittenDownAsNotRun)
@@ -676,18 +687,18 @@ TEST_F(MainFormTest, AHistoryThatCannotBeWrittenIsReportedOnceAndTheScheduleGoes
 {
     QDir(dir.path()).mkdir("history.log"); // a folder where the file should be
     writeEvents({ev("a", "08:00:00", {2}), ev("b", "08:00:01", {2})});
-    start(on(Mon, 7, 0, 0));
     int reports = 0;
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
         if (type == QtWarningMsg && msg.contains("history"))
             ++warnings;
     });
     warnings = 0;
+    start(on(Mon, 7, 0, 0)); // its start line is the first that fails
     tickAt(on(Mon, 8, 0, 0));
     tickAt(on(Mon, 8, 0, 1));
     qInstallMessageHandler(nullptr);
     reports = warnings;
-    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(reports, 2) << "once that it cannot be written, once that it cannot be read";
     EXPECT_EQ(launched(), (QStringList{"a", "b"}));
 }
 

@@ -92,8 +92,9 @@ TEST_F(Resume, AStartAfterAForcedRowRunsItOnceAndGoesOnFromTheClock)
     EXPECT_EQ(form->NextEventTime->caption(), "08:00:12");
     tickThrough(at(8, 0, 0, 500), at(8, 0, 20));
     EXPECT_EQ(launched(), (QStringList{"early", "next"}));
-    EXPECT_EQ(history(), (QStringList{"passed\tdid not run: its second passed before the launcher started",
-                                      "early\tstarted, process 1033", "next\tstarted, process 1034"}));
+    EXPECT_EQ(history(), (QStringList{"early\tstarted, process 1033",
+                                      "passed\tdid not run: its second passed before the launcher started",
+                                      "next\tstarted, process 1034"}));
 
     // A restart later that morning runs nothing a second time.
     form.reset();
@@ -104,14 +105,16 @@ TEST_F(Resume, AStartAfterAForcedRowRunsItOnceAndGoesOnFromTheClock)
     EXPECT_EQ(form->NextEventTime->caption(), "09:00:00");
 }
 
-TEST_F(Resume, WithoutTheSettingAStartBeginsAtRowOneAsBefore)
+TEST_F(Resume, WithoutTheSettingAStartGoesOnFromTheClockAndCatchesNothingUp)
 {
     setUp(Morning, false);
     start(at(8, 0, 0));
+    EXPECT_EQ(form->NextEventTime->caption(), "08:00:12");
     tickThrough(at(8, 0, 0, 500), at(8, 0, 20));
-    EXPECT_TRUE(launched().isEmpty());
-    EXPECT_EQ(form->EventGrid->row(), 1);
-    EXPECT_EQ(form->NextEventTime->caption(), "07:30:00");
+    EXPECT_EQ(launched(), QStringList{"next"});
+    EXPECT_EQ(history(), (QStringList{"early\tdid not run: its second passed before the launcher started",
+                                      "passed\tdid not run: its second passed before the launcher started",
+                                      "next\tstarted, process 1033"}));
 }
 
 TEST_F(Resume, StartUpsThroughTheDay)
@@ -121,7 +124,7 @@ TEST_F(Resume, StartUpsThroughTheDay)
         {at(7, 0, 0), {}, "07:30:00"},
         {at(7, 40, 0), {"early"}, "07:45:00"},
         {at(8, 30, 0), {"early"}, "09:00:00"},
-        {at(10, 0, 0), {"early"}, "07:30:00"}, // all passed: row 1, its round done
+        {at(10, 0, 0), {"early"}, "07:30:00"}, // all passed: the next day's first event
     };
     for (const Case &c : cases) {
         testsupport::TempDir own;
@@ -161,10 +164,11 @@ TEST_F(Resume, TheConfigurationDialogHeldOpenPastARowsSecond)
     });
     Clock::setFixed(at(7, 59, 59));
     form->Smiley1Click();
-    EXPECT_EQ(launched(), QStringList{"forced"});
+    EXPECT_EQ(launched(), QStringList{"forced"}) << "caught up as the dialog closes";
+    tickThrough(at(8, 5, 0, 500), at(8, 5, 1));
     EXPECT_EQ(form->NextEventTime->caption(), "09:00:00");
-    EXPECT_EQ(history(), (QStringList{"unforced\tdid not run: its second passed during the configuration dialog",
-                                      "forced\tstarted, process 1033"}));
+    EXPECT_EQ(history(), (QStringList{"forced\tstarted, process 1033",
+                                      "unforced\tdid not run: its second passed during the configuration dialog"}));
 }
 
 TEST_F(Resume, TheClockJumpingOverRowsGoesOnFromWhereItStands)
@@ -193,7 +197,9 @@ TEST_F(Resume, TheClockJumpingOverRowsGoesOnFromWhereItStands)
         QStringList names;
         for (const auto &l : desktop->launches)
             names << l.file;
-        EXPECT_EQ(names, resume ? (QStringList{"forced gap", "after"}) : QStringList{}) << resume;
+        // With the setting or without: the forced row is caught up, the
+        // unforced one passed over, the row after them runs.
+        EXPECT_EQ(names, (QStringList{"forced gap", "after"})) << resume;
     }
 }
 

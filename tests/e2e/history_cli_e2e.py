@@ -2,22 +2,102 @@
 """qmlaunch --history [N] as a user runs it, with no display: the last N lines
 of the history, oldest first, across the rotated file; nothing for a history
 not yet written; a usage error for a bad N; an error, not a hang, for a
-history that is no file.
+history that is no file. Its filters (--since, --until, --event, --outcome),
+--json, and --follow across a rotation.
 
 usage: history_cli_e2e.py QMLAUNCH
 """
+import json
 import os
 import subprocess
 import sys
 import tempfile
+import threading
 
-from e2e_common import private_home
+from e2e_common import private_home, stop, wait_until
+
+
+def environment(home):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    env.update(home)
+    env["TZ"] = "UTC"
+    return env
 
 
 def run(qmlaunch, home, *args):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-    env.update(home)
-    return subprocess.run([qmlaunch, *args], env=env, capture_output=True, text=True, timeout=20)
+    return subprocess.run([qmlaunch, *args], env=environment(home), capture_output=True, text=True, timeout=20)
+
+
+QUERIED = [
+    "2026-12-20 07:00:00\t@07:00:00\tOld job\tstarted, process 7",
+    "2026-12-23T08:00:00+00:00\t@08:00:00\tBackup\tdid not run: its second passed on hold",
+    "2026-12-24T08:00:00+01:00\t@08:00:00\tBACKUP \\x1b[2J\tprogram exited with status 3 after 2 s\tid=ab#0",
+    "2026-12-24T08:30:00+00:00\t\t\tHold by the operator, 3 times",
+]
+
+
+def queries(qmlaunch, home, check):
+    """The filters and --json over a history of old and new lines."""
+    folder = os.path.join(home["XDG_STATE_HOME"], "qmlaunch")
+    for name in os.listdir(folder):
+        os.remove(os.path.join(folder, name))
+    with open(os.path.join(folder, "history.log"), "w", encoding="utf-8") as f:
+        f.writelines(line + "\n" for line in QUERIED)
+    cases = [
+        (["--since", "2026-12-23"], [1, 2, 3]),
+        (["--since", "2026-12-23", "--until", "2026-12-23"], [1]),
+        (["--until", "2026-12-24T07:00"], [0, 1, 2]),  # 08:00+01:00 is 07:00 UTC
+        (["--since=2026-12-24T07:00:01"], [3]),
+        (["--event", "backup"], [1, 2]),
+        (["--outcome", "failed"], [2]),
+        (["--outcome", "operator", "--since", "yesterday"], [3]),
+        (["--event", "backup", "1"], [2]),
+    ]
+    for args, expected in cases:
+        r = run(qmlaunch, home, "--history", *args)
+        check("--history %s" % " ".join(args),
+              r.returncode == 0 and r.stdout.splitlines() == [QUERIED[i] for i in expected], r)
+    r = run(qmlaunch, home, "--history", "--event", "nothing like it")
+    check("no match: exit 0, nothing out, a word on standard error",
+          r.returncode == 0 and r.stdout == "" and "matches" in r.stderr, r)
+    r = run(qmlaunch, home, "--history", "--json", "--event", "backup")
+    try:
+        document = json.loads(r.stdout)
+    except ValueError:
+        document = None
+    check("--json: one document of objects with their fields", r.returncode == 0 and document == [
+        {"time": "2026-12-23T08:00:00+00:00", "due": "@08:00:00", "event": "Backup",
+         "outcome": "did not run: its second passed on hold", "classes": ["not-run"], "identity": None,
+         "schedule": None, "cut": False},
+        {"time": "2026-12-24T08:00:00+01:00", "due": "@08:00:00", "event": "BACKUP \x1b[2J",
+         "outcome": "program exited with status 3 after 2 s", "classes": ["failed", "ended"], "identity": "ab#0",
+         "schedule": None, "cut": False}] and "\x1b" not in r.stdout, r)
+    for bad in (["--since", "tomorrow"], ["--until"], ["--outcome", "won"], ["--colour"]):
+        r = run(qmlaunch, home, "--history", *bad)
+        check("bad %r: usage error 2 with a message" % bad,
+              r.returncode == 2 and r.stdout == "" and "--history" in r.stderr, r)
+
+
+def follow(qmlaunch, home, check):
+    """--follow prints what is written, across a rotation, until ended."""
+    path = os.path.join(home["XDG_STATE_HOME"], "qmlaunch", "history.log")
+    child = subprocess.Popen([qmlaunch, "--history", "--follow", "--outcome", "started", "--since", "2026-12-24T09:00"], env=environment(home),
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    seen = []
+    reader = threading.Thread(target=lambda: seen.extend(iter(child.stdout.readline, "")), daemon=True)
+    reader.start()
+    try:
+        started = "2026-12-24T09:00:0%d+00:00\t@09:00:00\tJob\tstarted, process %d"
+        with open(path, "a", encoding="utf-8") as f:
+            f.write(started % (1, 1) + "\n" + "2026-12-24T09:00:02+00:00\t\t\tRun by the operator\n")
+        check("a new line is printed", wait_until(lambda: len(seen) >= 1, 10) and seen[0] == started % (1, 1) + "\n")
+        os.rename(path, path + ".1")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(started % (3, 3) + "\n")
+        check("and the first line of the file that replaced it",
+              wait_until(lambda: len(seen) >= 2, 10) and seen == [started % (n, n) + "\n" for n in (1, 3)])
+    finally:
+        stop([child])
 
 
 def line(n):
@@ -63,6 +143,15 @@ def main():
 
         r = run(qmlaunch, home, "--help")
         check("--help tells of --history", r.returncode == 0 and "--history [N]" in r.stdout, r)
+
+        with open(os.path.join(folder, "history.log"), "ab") as f:
+            f.write(b"planted\x00line \x1b]0;title\x07\x1b[2J end\n")
+        r = run(qmlaunch, home, "--history", "1")
+        check("a NUL cuts nothing and control characters reach the terminal escaped",
+              r.returncode == 0 and r.stdout == "planted\\x00line \\x1b]0;title\\x07\\x1b[2J end\n", r)
+
+        queries(qmlaunch, home, check)
+        follow(qmlaunch, home, check)
 
         os.remove(os.path.join(folder, "history.log"))
         os.mkfifo(os.path.join(folder, "history.log"))

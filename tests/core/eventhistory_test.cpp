@@ -1,0 +1,187 @@
+// What the launcher writes to its history and reads back from it.
+#include "core/eventhistory.h"
+#include "platform/programend.h"
+#include "support/tempdir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+QDateTime at(int day, int h, int m, int s, int ms = 0)
+{
+    return QDateTime(QDate(2026, 12, day), QTime(h, m, s, ms), QTimeZone(3600));
+}
+
+TEvent event(const char *description, const char *time = "08:00:00")
+{
+    TEvent e;
+    e.Desc.assign(QString::fromUtf8(description));
+    e.Time.assign(QString::fromLatin1(time));
+    e.FileName.assign(QStringLiteral("/bin/true"));
+    return e;
+}
+
+QStringList linesOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+class EventHistoryTest : public ::testing::Test
+{
+protected:
+    testsupport::TempDir dir;
+    QString path = dir.file("history.log");
+    TEventHistory history{path};
+};
+
+} // namespace
+
+TEST(EventIdentity, IsTheRecordWithoutItsWeekdaysAndItsPlaceAmongIdenticalRows)
+{
+    TEvent monday = event("Backup");
+    monday.Days[2] = 1;
+    TEvent friday = event("Backup");
+    friday.Days[6] = 1;
+    const QString first = TEventHistory::identityText({monday, 0});
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{16}#0$").match(first).hasMatch()) << qPrintable(first);
+    EXPECT_EQ(TEventHistory::identityText({friday, 0}), first) << "the weekdays are no part of it";
+    EXPECT_NE(TEventHistory::identityText({monday, 1}), first) << "the second of two identical rows";
+    TEvent other = monday;
+    other.Params.assign(QStringLiteral("--full"));
+    EXPECT_NE(TEventHistory::identityText({other, 0}), first);
+}
+
+TEST_F(EventHistoryTest, TheRunsOfADayAreKnownByIdentityAndOldLinesByTheirTexts)
+{
+    // Written by an earlier version: local times, no identity.
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("2026-12-21 07:00:00\t@07:00:00\tOld run\tstarted, process 7\n"
+              "2026-12-20 07:00:00\t@07:00:00\tYesterday\tstarted, process 8\n");
+    old.close();
+    history.setSchedule(QStringLiteral("aaaaaaaaaaaaaaaa"));
+    const TEvent backup = event("Backup");
+    const QString firstRow = TEventHistory::identityText({backup, 0});
+    const QString secondRow = TEventHistory::identityText({backup, 1});
+    history.started(at(21, 8, 0, 0), backup, 42, firstRow);
+    history.notRun(at(21, 8, 0, 1), event("Missed"), TSchedule::MissReason::OnHold,
+                   TEventHistory::identityText({event("Missed"), 0}));
+    TEventHistory otherSchedule(path);
+    otherSchedule.setSchedule(QStringLiteral("bbbbbbbbbbbbbbbb"));
+    otherSchedule.started(at(21, 9, 0, 0), event("Theirs"), 43, QStringLiteral("0000000000000000#0"));
+
+    const TEventHistory::Runs runs = history.ranOn(QDate(2026, 12, 21));
+    EXPECT_TRUE(runs.readError.isEmpty());
+    const struct { const char *name; QString identity, due, description; bool ran; } cases[] = {
+        {"by its identity", firstRow, "@08:00:00", "Backup", true},
+        {"the identical row below it did not run", secondRow, "@08:00:00", "Backup", false},
+        {"an old line by its texts", "1111111111111111#0", "@07:00:00", "Old run", true},
+        {"an old line of another day", "", "@07:00:00", "Yesterday", false},
+        {"not run is not ran", TEventHistory::identityText({event("Missed"), 0}), "@08:00:00", "Missed", false},
+        {"another schedule's run", "0000000000000000#0", "@08:00:00", "Theirs", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(runs.contains(c.identity, c.due, c.description), c.ran) << c.name;
+    EXPECT_EQ(runs.count({"@08:00:00", "Backup"}), 1u) << "by texts, as callers before identities ask";
+
+    EXPECT_EQ(history.lastWritten(), at(21, 8, 0, 1)) << "this schedule's newest line, not the other's";
+    const QStringList lines = linesOf(path);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[2], "2026-12-21T08:00:00+01:00\t@08:00:00\tBackup\tstarted, process 42\tid=" + firstRow
+                            + "\tschedule=aaaaaaaaaaaaaaaa");
+}
+
+TEST_F(EventHistoryTest, AnUnreadableHistorySaysSoRatherThanLookLikeNothingRan)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const TEventHistory::Runs runs = history.ranOn(QDate(2026, 12, 21));
+    EXPECT_TRUE(runs.readError.contains(path)) << qPrintable(runs.readError);
+    EXPECT_FALSE(history.lastWritten().isValid());
+}
+
+TEST_F(EventHistoryTest, TheSameOperatorActionAgainWithinASecondIsCountedOnItsLine)
+{
+    const TEvent backup = event("Backup");
+    for (int i = 0; i < 12; ++i)
+        history.byOperator(at(21, 8, 0, 0, i * 80), &backup, QStringLiteral("Hold"));
+    history.byOperator(at(21, 8, 0, 1), &backup, QStringLiteral("Run"));
+    history.byOperator(at(21, 8, 0, 1, 500), &backup, QStringLiteral("Run"));
+    history.byOperator(at(21, 8, 0, 3), &backup, QStringLiteral("Run")); // a second later
+    history.byOperator(at(21, 8, 0, 3, 10), nullptr, QStringLiteral("Run")); // no next event
+    history.ended(at(21, 8, 0, 3, 20), QStringLiteral("@08:00:00"), QStringLiteral("Backup"), platform::ProgramEnd{});
+    history.byOperator(at(21, 8, 0, 3, 30), nullptr, QStringLiteral("Run"));
+    // Another schedule's launcher writes between two of them: the count starts again below.
+    TEventHistory(path).started(at(21, 8, 0, 3, 40), backup, 7);
+    history.byOperator(at(21, 8, 0, 3, 50), nullptr, QStringLiteral("Run"));
+    const QString moment = QStringLiteral("2026-12-21T08:00:0%1+01:00\t");
+    EXPECT_EQ(linesOf(path), QStringList({
+                                 moment.arg(0) + "@08:00:00\tBackup\tHold by the operator, 12 times",
+                                 moment.arg(1) + "@08:00:00\tBackup\tRun by the operator, 2 times",
+                                 moment.arg(3) + "@08:00:00\tBackup\tRun by the operator",
+                                 moment.arg(3) + "\t\tRun by the operator",
+                                 moment.arg(3) + "@08:00:00\tBackup\tprogram ended, status unknown after 0.0 s",
+                                 moment.arg(3) + "\t\tRun by the operator",
+                                 moment.arg(3) + "@08:00:00\tBackup\tstarted, process 7",
+                                 moment.arg(3) + "\t\tRun by the operator",
+                             }));
+}
+
+TEST_F(EventHistoryTest, TheLaunchersOwnStartAndStopAreLinesSayingHowItStopped)
+{
+    history.setSchedule(QStringLiteral("aaaaaaaaaaaaaaaa"));
+    history.launcherStarted(at(21, 8, 0, 0), QStringLiteral("1.2.3"), 4242);
+    history.launcherStopped(at(21, 8, 0, 1), TEventHistory::Stop::CloseBox);
+    history.launcherStopped(at(21, 8, 0, 2), TEventHistory::Stop::ExitEvent);
+    history.launcherStopped(at(21, 8, 0, 3), TEventHistory::Stop::Signal, SIGTERM);
+    const QString line = QStringLiteral("2026-12-21T08:00:0%1+01:00\t\t\t%2\tschedule=aaaaaaaaaaaaaaaa");
+    EXPECT_EQ(linesOf(path), QStringList({
+                                 line.arg(0).arg("launcher started (version 1.2.3, process 4242)"),
+                                 line.arg(1).arg("launcher stopped: its window was closed"),
+                                 line.arg(2).arg("launcher stopped: an exit event"),
+                                 line.arg(3).arg("launcher stopped: signal 15 (SIGTERM)"),
+                             }));
+    const TEventHistory::Runs runs = history.ranOn(QDate(2026, 12, 21));
+    EXPECT_TRUE(runs.texts.empty()) << "the launcher's own lines are no event's run";
+}
+
+TEST(OutcomeClass, EachOutcomeTextBelongsToItsClasses)
+{
+    using C = TEventHistory::OutcomeClass;
+    const struct { const char *outcome; std::set<C> classes; } cases[] = {
+        {"started, process 42", {C::Started}},
+        {"started (handed to an application already running)", {C::Started}},
+        {"could not start \"/bin/x\": No such file", {C::Failed}},
+        {"program exited with status 0 after 2 s", {C::Ended}},
+        {"program exited with status 3 after 2 s", {C::Ended, C::Failed}},
+        {"program ended by signal 9 (SIGKILL) after 1 s", {C::Ended, C::Failed}},
+        {"closed \"/bin/x\": asked 1 window to close", {C::Closed}},
+        {"close: still running after 10 s: sent SIGTERM", {C::Closed}},
+        {"nothing to close: no program launched as \"x\" runs", {C::Closed}},
+        {"did not run: its second passed on hold", {C::NotRun}},
+        {"Hold by the operator, 12 times", {C::Operator}},
+        {"notification shown", {C::Notification}},
+        {"restart asked for", {C::Restart}},
+        {"restart: refused", {C::Restart}},
+        {"maintenance: nothing to do", {C::Maintenance}},
+        {"exit: the launcher ends", {C::Exit}},
+        {"launcher started (version 1, process 2)", {C::Launcher}},
+        {"launcher stopped: an exit event", {C::Launcher}},
+    };
+    for (const auto &c : cases) {
+        std::set<C> found;
+        for (const auto &named : TEventHistory::outcomeClassNames())
+            if (TEventHistory::isOfClass(QString::fromUtf8(c.outcome), named.outcomeClass))
+                found.insert(named.outcomeClass);
+        EXPECT_EQ(found, c.classes) << c.outcome;
+    }
+}

@@ -1,0 +1,190 @@
+// The launcher's rules without a window: a table of events, chosen moments,
+// a fake desktop, and what runs and what the history says.
+#include "core/launcher.h"
+#include "platform/clock.h"
+#include "support/fakedesktop.h"
+#include "support/fixtures.h"
+#include "support/historyfields.h"
+#include "support/qtprinters.h"
+#include "support/tempdir.h"
+
+#include <QFile>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+using fixtures::RecordSpec;
+using fixtures::forced;
+using fixtures::waitFor;
+using platform::Clock;
+
+namespace {
+
+// 2026-12-20 is a Sunday.
+QDateTime on(int day, int h, int m, int s, int ms = 0)
+{
+    return QDateTime(QDate(2026, 12, day), QTime(h, m, s, ms));
+}
+constexpr int Mon = 21, Wed = 23, Thu = 24;
+
+RecordSpec ev(std::string desc, std::string time, std::initializer_list<int> weekdays, int16_t action = CMD_LAUNCH)
+{
+    RecordSpec s;
+    s.desc = std::move(desc);
+    s.time = std::move(time);
+    s.action = action;
+    s.fileName = s.desc;
+    for (int d : weekdays)
+        s.days[d - 1] = 1;
+    return s;
+}
+
+RecordSpec waited(RecordSpec s)
+{
+    s.wait = 1;
+    return s;
+}
+
+class LauncherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto fake = std::make_unique<testsupport::FakeDesktop>();
+        desktop = fake.get();
+        platform::setDesktop(std::move(fake));
+    }
+    void TearDown() override
+    {
+        launcher.reset();
+        platform::setDesktop(nullptr);
+        Clock::setFixed({});
+        ResumeByClock = 0;
+    }
+
+    void start(const std::vector<RecordSpec> &events, const QDateTime &now, const QString &history = {})
+    {
+        for (const RecordSpec &fields : events) {
+            const QByteArray image = fixtures::record(fields);
+            auto e = std::make_unique<TEvent>();
+            e->readFrom(std::span<const uint8_t, TEvent::RecordSize>(
+                reinterpret_cast<const uint8_t *>(image.constData()), TEvent::RecordSize));
+            table.append(std::move(e));
+        }
+        Clock::setFixed(now);
+        launcher = std::make_unique<TLauncher>(
+            &table, TLauncher::Options{history.isEmpty() ? dir.file("history.log") : history, "QmLaunch"});
+        launcher->start(now);
+        launcher->listToday(now);
+        launcher->beginRunning(now);
+    }
+    // Every half second from a to b, both included.
+    void run(const QDateTime &a, const QDateTime &b)
+    {
+        for (QDateTime t = a; t <= b; t = t.addMSecs(500)) {
+            Clock::setFixed(t);
+            launcher->tick(t);
+        }
+    }
+    QStringList launched() const
+    {
+        QStringList names;
+        for (const auto &l : desktop->launches)
+            names << l.file;
+        return names;
+    }
+    QStringList history() const { return historyFields(dir, historyFrom); }
+
+    testsupport::TempDir dir;
+    int historyFrom = 2; // the fields after the moment and the due text
+    testsupport::FakeDesktop *desktop = nullptr;
+    TEventArray table;
+    std::unique_ptr<TLauncher> launcher;
+};
+
+} // namespace
+
+TEST_F(LauncherTest, ANewDayNeverWaitsForAnEarlierDaysProgram)
+{
+    start({waited(ev("Wed job", "23:00:00", {Wed - 19})), ev("Thu first", "08:00:00", {Thu - 19}),
+           waitFor(ev("Thu after", "00:00:10", {Thu - 19}))},
+          on(Wed, 22, 59, 58));
+    run(on(Wed, 22, 59, 58, 500), on(Wed, 23, 0, 1));
+    ASSERT_EQ(launched(), QStringList{"Wed job"});
+    run(on(Thu, 7, 59, 59), on(Thu, 8, 0, 11));
+    EXPECT_EQ(launched(), (QStringList{"Wed job", "Thu first", "Thu after"})) << "Wed job still runs";
+}
+
+TEST_F(LauncherTest, AWaitDueAtMidnightIsWrittenDown)
+{
+    start({ev("late", "23:59:00", {2}), waitFor(ev("at midnight", "00:01:00", {2}))}, on(Mon, 23, 58, 59));
+    run(on(Mon, 23, 58, 59, 500), QDateTime(QDate(2026, 12, 22), QTime(0, 0, 1)));
+    EXPECT_EQ(launched(), QStringList{"late"});
+    EXPECT_TRUE(history().contains("at midnight\tdid not run: the day ended before it came due"))
+        << history().join('\n').toStdString();
+}
+
+TEST_F(LauncherTest, AWaitIsElapsedTimeAcrossTheSpringForwardGap)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const QDate night(2027, 3, 28);
+    historyFrom = 0;
+    start({ev("before", "01:59:50", {1}), waitFor(ev("twenty", "00:00:20", {1})),
+           forced(ev("in the gap", "02:30:00", {1}))},
+          QDateTime(night, QTime(1, 59, 0)));
+    const QDateTime from(night, QTime(1, 59, 0, 500));
+    for (qint64 ms = from.toMSecsSinceEpoch(); ms <= from.toMSecsSinceEpoch() + 120000; ms += 500) {
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
+        Clock::setFixed(t);
+        launcher->tick(t);
+        if (t.time() == QTime(3, 0, 9, 500))
+            EXPECT_EQ(launched(), QStringList{"before"});
+    }
+    // 20 s after 01:59:50 is 03:00:10 here; the time that does not exist
+    // tonight came at 03:00:00, while the wait counted: caught up after it.
+    EXPECT_EQ(launched(), (QStringList{"before", "twenty", "in the gap"}));
+    EXPECT_TRUE(history().at(1).startsWith("2027-03-28T03:00:10+02:00\t+00:00:20\ttwenty\tstarted"))
+        << history().join("\n").toStdString();
+    qputenv("TZ", oldTz);
+    tzset();
+}
+
+TEST_F(LauncherTest, AnUnreadableHistoryCatchesNothingUpAndSaysSo)
+{
+    ResumeByClock = 1;
+    const QString folder = dir.file("history-folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList notices;
+    auto events = std::vector<RecordSpec>{forced(ev("restart", "08:00:00", {2}, CMD_REBOOT))};
+    for (const RecordSpec &fields : events) {
+        const QByteArray image = fixtures::record(fields);
+        auto e = std::make_unique<TEvent>();
+        e->readFrom(std::span<const uint8_t, TEvent::RecordSize>(
+            reinterpret_cast<const uint8_t *>(image.constData()), TEvent::RecordSize));
+        table.append(std::move(e));
+    }
+    launcher = std::make_unique<TLauncher>(&table, TLauncher::Options{folder, "QmLaunch"});
+    QObject::connect(launcher.get(), &TLauncher::notice, [&notices](const QString &n) { notices << n; });
+    const QDateTime now = on(Mon, 9, 0, 0);
+    Clock::setFixed(now);
+    launcher->start(now);
+    launcher->listToday(now);
+    launcher->beginRunning(now);
+    EXPECT_EQ(desktop->reboots, 0);
+    EXPECT_TRUE(notices.join('\n').contains("cannot be read")) << notices.join('\n').toStdString();
+}
+
+TEST_F(LauncherTest, GoingOnFromTheClockCatchesUpAForcedRowButNoRestartSinceABoot)
+{
+    ResumeByClock = 1;
+    // The machine booted after these moments (the fake clock lies before
+    // this machine's real boot): the restart has happened, the launch not.
+    start({forced(ev("restart", "07:00:00", {2}, CMD_REBOOT)), forced(ev("job", "07:30:00", {2}))},
+          on(Mon, 9, 0, 0));
+    EXPECT_EQ(desktop->reboots, 0);
+    EXPECT_EQ(launched(), QStringList{"job"});
+}
