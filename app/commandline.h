@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -7,27 +8,42 @@
 // terminal. They need no display and never start a launcher.
 enum class ControlCommand { Status, List, Hold, Run, Skip };
 
-// What a command line asks for. Only a first argument that is one of the
-// options counts as one; any other goes to start-up unchanged, so
-// "myconfig.txt" still opens the configuration.
+// What a command line asks for. A first argument that does not begin with "-"
+// starts the launcher as before, so "myconfig.txt" still opens the
+// configuration; any argument that begins with "-" must be an option.
 struct CommandLine
 {
-    enum class Kind { Start, Control, BadUsage };
+    enum class Kind {
+        Start,
+        Help,
+        Version,
+        History, // argument: N, or empty
+        Control, // command
+        Export,  // argument: FILE, or empty for standard output
+        Import,  // argument: FILE
+        Check,   // argument: FILE
+        Edit,
+        BadUsage, // error says why
+    };
     Kind kind = Kind::Start;
     ControlCommand command = ControlCommand::Status;
-    QString error; // for BadUsage
+    QString argument;
+    // Options that qualify the command ("--json"), with their values ("" for none).
+    QMap<QString, QString> modifiers;
+    QString error;
 };
 
 // arguments: the command line after the program's name.
 CommandLine parseCommandLine(const QStringList &arguments);
 
-// The options' lines for the usage text.
-QString controlOptionsUsage();
+// The options' lines for the usage text, one group each.
+QString controlOptionsUsage(); // the running launcher's
+QString otherOptionsUsage();   // the schedule as text, the history, help
 
 // Exit codes of the options.
 namespace exitcode {
 constexpr int Done = 0;
-constexpr int NoLauncher = 1; // none runs for this schedule, or it cannot be reached
-constexpr int BadUsage = 2;
+constexpr int NoLauncher = 1; // none runs for this schedule, or it cannot be reached; a file failed
+constexpr int BadUsage = 2;   // also: a schedule text with faults
 constexpr int Refused = 3;    // it answered, but cannot do it now (a dialog is open)
 } // namespace exitcode

@@ -3,6 +3,7 @@
 #include "platform/instancelock.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QTextStream>
 
@@ -155,18 +156,53 @@ int ControlClient::noLauncher(const QString &busProblem, QTextStream &err)
     return exitcode::NoLauncher;
 }
 
-void ControlClient::activate(const QString &firstArgument, QTextStream &out)
+int ControlClient::activate(const QString &firstArgument, QTextStream &out, QTextStream &err)
 {
     const QString runs = QStringLiteral("QmLaunch already runs for the schedule %1").arg(m_dataPath);
     if (!m_bus.isConnected()) {
-        out << runs << QStringLiteral("; without a session bus it cannot be asked to show its window.\n");
-        return;
+        err << runs << QStringLiteral("; without a session bus it cannot be asked to show its window.\n");
+        return exitcode::NoLauncher;
     }
     const QDBusMessage reply = call(QStringLiteral("Activate"), {firstArgument});
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        out << runs << QStringLiteral("; it could not be asked to show its window (%1).\n").arg(reply.errorMessage());
-    else if (control::asksForConfiguration(firstArgument))
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        if (isNoOwner(reply))
+            err << runs << QStringLiteral(", but it cannot be reached on this session bus to show its window.\n");
+        else
+            err << runs << QStringLiteral("; it could not be asked to show its window (%1).\n").arg(reply.errorMessage());
+        return exitcode::NoLauncher;
+    }
+    if (control::asksForConfiguration(firstArgument))
         out << runs << QStringLiteral("; it opens its configuration.\n");
     else
         out << runs << QStringLiteral("; its window comes to the front.\n");
+    return exitcode::Done;
+}
+
+bool ControlClient::onTheBus()
+{
+    return m_bus.isConnected() && m_bus.interface() && m_bus.interface()->isServiceRegistered(m_busName).value();
+}
+
+bool ControlClient::launcherUnreachable(QTextStream &err)
+{
+    if (onTheBus() || !platform::InstanceLock(m_dataPath).holder())
+        return false;
+    noLauncher(m_bus.isConnected() ? QString() : QStringLiteral("no session bus: %1").arg(m_bus.lastError().message()),
+               err);
+    return true;
+}
+
+int ControlClient::reload(bool &taken, QTextStream &err)
+{
+    taken = false;
+    if (!onTheBus())
+        return launcherUnreachable(err) ? exitcode::NoLauncher : exitcode::Done;
+    const QDBusMessage reply = call(QStringLiteral("Reload"));
+    taken = reply.type() == QDBusMessage::ReplyMessage;
+    if (taken)
+        return exitcode::Done;
+    // It ended meanwhile: the next start reads the file.
+    if (isNoOwner(reply) && !platform::InstanceLock(m_dataPath).holder())
+        return exitcode::Done;
+    return failed(reply, err);
 }

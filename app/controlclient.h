@@ -21,8 +21,16 @@ public:
 
     // A second start: asks the running launcher to bring its window forward,
     // and to open its configuration when the argument contains "CONFIG".
-    // Says in one line that a launcher runs; that is the outcome either way.
-    void activate(const QString &firstArgument, QTextStream &out);
+    // Says in one line that a launcher runs: on out with 0 when it was asked,
+    // on err with 1 when it cannot be reached.
+    int activate(const QString &firstArgument, QTextStream &out, QTextStream &err);
+
+    // True, having said so on err, when a launcher runs for the schedule but
+    // cannot be reached on this bus to take a new one.
+    bool launcherUnreachable(QTextStream &err);
+    // Asks the running launcher, if one runs, to read the schedule again.
+    // Done also when none runs (taken says which); Refused while its dialog is open.
+    int reload(bool &taken, QTextStream &err);
 
 private:
     QDBusMessage call(const QString &method, const QVariantList &arguments = {});
@@ -30,6 +38,7 @@ private:
     int printRows(QTextStream &out, QTextStream &err);
     int failed(const QDBusMessage &reply, QTextStream &err);
     int noLauncher(const QString &busProblem, QTextStream &err);
+    bool onTheBus();
 
     QString m_dataPath;
     QString m_busName;

@@ -200,6 +200,14 @@ void ControlService::Skip()
         guarded([this] { m_launcher->skip(platform::Clock::now(), true); });
 }
 
+void ControlService::Reload()
+{
+    // An open configuration would overwrite the new file on OK, or read it on
+    // Cancel into a dialog that no longer shows it: the import waits instead.
+    if (!refusedWhileDialogOpen())
+        guarded([this] { m_window->reloadSchedule(); });
+}
+
 void ControlService::Configure()
 {
     if (refusedWhileDialogOpen())

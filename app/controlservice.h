@@ -51,6 +51,7 @@ public:
     void Hold();
     void Run();
     void Skip();
+    void Reload();
     void Configure();
     void Activate(const QString &argument);
 

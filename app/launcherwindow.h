@@ -11,6 +11,8 @@ public:
     virtual ~TLauncherWindow() = default;
     virtual void raiseWindow() = 0;
     virtual void openConfiguration() = 0;
+    // Reads the schedule's file again, as after an accepted configuration.
+    virtual void reloadSchedule() = 0;
     // The title of the dialog the window waits on (the splash, the
     // configuration, a message box), empty when none is open: the window's
     // buttons cannot be pressed then, nor may the bus press them.

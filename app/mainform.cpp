@@ -387,6 +387,20 @@ void TMainForm::Smiley1Click()
     ConfigClick();
 }
 
+// The schedule was replaced on disk (an import): taken as an accepted
+// configuration is, the current event staying current.
+void TMainForm::reloadSchedule()
+{
+    m_launcher->beginConfiguration(platform::Clock::now());
+    try {
+        ReadDataFile(1);
+    } catch (...) {
+        m_launcher->endConfiguration(platform::Clock::now(), m_shown, false);
+        throw;
+    }
+    m_launcher->endConfiguration(platform::Clock::now(), m_shown, true);
+}
+
 void TMainForm::ConfigClick()
 {
     m_launcher->beginConfiguration(platform::Clock::now());

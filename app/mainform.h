@@ -55,6 +55,9 @@ public:
     void operatorRun();
     void Smiley1Click();
     void ConfigClick();
+    // The data file was replaced from outside (an import): read it again and
+    // go on as after an accepted configuration.
+    void reloadSchedule() override;
     void EventGridSelectCell(int col, int row, bool &canSelect);
 
     // The launcher beneath the window, from creation to destruction.

@@ -1,6 +1,7 @@
 // Reading a 1000-record data file in both shapes and saving it, beside a floor
 // that reads and writes the same bytes with no parsing.
 #include "store/datafile.h"
+#include "store/scheduletext.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -96,5 +97,30 @@ void BM_Save(benchmark::State &state)
 BENCHMARK(BM_Save);
 
 } // namespace
+
+
+// The same schedule as text: written (--export) and read back (--import, --check).
+void BM_FormatText(benchmark::State &state)
+{
+    TEventArray table;
+    DataFile::read(fixture().path, false, table);
+    for (auto _ : state) {
+        QByteArray text = ScheduleText::format(table);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_FormatText);
+
+void BM_ParseText(benchmark::State &state)
+{
+    TEventArray table;
+    DataFile::read(fixture().path, false, table);
+    const QByteArray text = ScheduleText::format(table);
+    for (auto _ : state) {
+        TEventArray back;
+        benchmark::DoNotOptimize(ScheduleText::parse(text, back).size());
+    }
+}
+BENCHMARK(BM_ParseText);
 
 BENCHMARK_MAIN();

@@ -148,6 +148,9 @@ void TLauncher::skip(const QDateTime &now, bool byOperator)
 
 void TLauncher::hold(const QDateTime &now, bool byOperator)
 {
+    // Holding again changes nothing, and writes nothing.
+    if (byOperator && m_schedule.mode() == MODE_HOLD)
+        return;
     if (byOperator)
         m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Hold"));
     setMode(MODE_HOLD, now);
@@ -155,6 +158,8 @@ void TLauncher::hold(const QDateTime &now, bool byOperator)
 
 void TLauncher::run(const QDateTime &now, bool byOperator)
 {
+    if (byOperator && m_schedule.mode() == MODE_RUN)
+        return;
     if (byOperator)
         m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Run"));
     setMode(MODE_RUN, now);

@@ -57,6 +57,13 @@ message(STATUS "Installing: ${data_dir}/applications/qmlaunch.desktop")
 # The autostart entry, ready to copy into ~/.config/autostart.
 configure_file("${QMLAUNCH_SOURCE_DIR}/packaging/qmlaunch-autostart.desktop.in"
                "${prefix}/qmlaunch-autostart.desktop" @ONLY)
+# man finds PREFIX/share/man through the launcher folder on PATH; bash
+# completion looks in the data folder (the user's own for a home install).
+configure_file("${QMLAUNCH_SOURCE_DIR}/docs/qmlaunch.1" "${prefix}/share/man/man1/qmlaunch.1" COPYONLY)
+message(STATUS "Installing: ${prefix}/share/man/man1/qmlaunch.1")
+configure_file("${QMLAUNCH_SOURCE_DIR}/packaging/qmlaunch.bash-completion"
+               "${data_dir}/bash-completion/completions/qmlaunch" COPYONLY)
+message(STATUS "Installing: ${data_dir}/bash-completion/completions/qmlaunch")
 foreach(size 16 22 24 32 48 64 128 256)
     set(target "${data_dir}/icons/hicolor/${size}x${size}/apps/qmlaunch.png")
     configure_file("${QMLAUNCH_SOURCE_DIR}/resources/icons/qmlaunch-${size}.png" "${target}" COPYONLY)

@@ -35,22 +35,14 @@ endfunction()
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/qmlaunch)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${deb_dir}/changelog @ONLY)
 qmlaunch_gzip(${deb_dir}/changelog ${deb_dir}/changelog.gz)
-set(compressed ${deb_dir}/changelog.gz)
+qmlaunch_gzip(${PROJECT_SOURCE_DIR}/docs/qmlaunch.1 ${deb_dir}/qmlaunch.1.gz)
+add_custom_target(qmlaunch_deb_files ALL DEPENDS ${deb_dir}/changelog.gz ${deb_dir}/qmlaunch.1.gz)
 install(FILES ${deb_dir}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${doc_dir}
     COMPONENT deb EXCLUDE_FROM_ALL)
-# The manual and the completion come with the command-line work; either may
-# not be in this tree yet.
-if(EXISTS ${PROJECT_SOURCE_DIR}/docs/qmlaunch.1)
-    qmlaunch_gzip(${PROJECT_SOURCE_DIR}/docs/qmlaunch.1 ${deb_dir}/qmlaunch.1.gz)
-    list(APPEND compressed ${deb_dir}/qmlaunch.1.gz)
-    install(FILES ${deb_dir}/qmlaunch.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT deb EXCLUDE_FROM_ALL)
-endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/qmlaunch.bash-completion)
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/qmlaunch.bash-completion
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME qmlaunch
-        COMPONENT deb EXCLUDE_FROM_ALL)
-endif()
-add_custom_target(qmlaunch_deb_files ALL DEPENDS ${compressed})
+install(FILES ${deb_dir}/qmlaunch.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/qmlaunch.bash-completion
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME qmlaunch
+    COMPONENT deb EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qmlaunch)

@@ -3,6 +3,7 @@
 // session bus of the test's own, or with none there.
 #include "app/controlclient.h"
 #include "app/controlservice.h"
+#include "app/scheduletextcommand.h"
 #include "app/mainform.h"
 #include "config/confform.h"
 #include "controls/ledclock.h"
@@ -255,9 +256,8 @@ protected:
     }
     Answer activate(const QString &argument)
     {
-        return ask([argument](ControlClient &c, QTextStream &out, QTextStream &) {
-            c.activate(argument, out);
-            return 0;
+        return ask([argument](ControlClient &c, QTextStream &out, QTextStream &err) {
+            return c.activate(argument, out, err);
         });
     }
 
@@ -425,6 +425,69 @@ TEST_F(ControlBusTest, EachScheduleHasItsNameAndTheCommonNameGoesToTheFirst)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return daemon->serviceOwner(control::CommonBusName).value() == otherBus.baseService(); }, WaitMs));
     EXPECT_FALSE(daemon->isServiceRegistered(control::busNameFor(dataPath)).value());
+}
+
+// An import replaces the file and the running launcher takes it at once;
+// with its configuration open the import is refused and the file stays.
+TEST_F(ControlBusTest, AnImportIsTakenAtOnceOrRefusedWhileTheConfigurationIsOpen)
+{
+    startLauncher(SundayTwo);
+    form->cmd_skipClick();
+    const QString textPath = dir.file(QStringLiteral("schedule.txt"));
+    QFile text(textPath);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("Event\nDesc Tea\nTime @16:00:00\nDays Sunday Monday\nAction notify\nFileName Time for tea\n"
+               "Event\nDesc Never\nTime @17:00:00\nDays none\nAction exit\n");
+    text.close();
+    const auto import = [&] {
+        return ask([&](ControlClient &c, QTextStream &out, QTextStream &err) {
+            QString none;
+            QTextStream in(&none);
+            return ScheduleTextCommand(dataPath, c, in, out, err).importFrom(textPath);
+        });
+    };
+    QFile file(dataPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    bool refused = false;
+    onEachDialog([&](TConfForm &dialog, int) {
+        const Answer a = import();
+        EXPECT_EQ(a.code, 3) << a.err.toStdString();
+        EXPECT_TRUE(a.err.contains("waits for its dialog")) << a.err.toStdString();
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before) << "a refused import leaves the file as it was";
+        file.close();
+        // An edit refused alike keeps the operator's text for later.
+        qputenv("VISUAL", "sed -i s/Backup/Backed/");
+        const Answer edited = ask([&](ControlClient &c, QTextStream &out, QTextStream &err) {
+            QString none;
+            QTextStream in(&none);
+            return ScheduleTextCommand(dataPath, c, in, out, err).edit();
+        });
+        qunsetenv("VISUAL");
+        EXPECT_EQ(edited.code, 3) << edited.err.toStdString();
+        const QString kept = edited.err.section(QStringLiteral("your text stays in "), 1).section(QLatin1Char(';'), 0, 0);
+        QFile keptFile(kept);
+        EXPECT_TRUE(keptFile.open(QIODevice::ReadOnly)) << edited.err.toStdString();
+        EXPECT_TRUE(keptFile.readAll().contains("Desc      Backed\n"));
+        keptFile.remove();
+        refused = true;
+        dialog.reject();
+    });
+    form->Smiley1Click();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(rowsOf(*form->launcher()).size(), 2);
+
+    const Answer a = import();
+    EXPECT_EQ(a.code, 0) << a.err.toStdString();
+    EXPECT_EQ(a.out, QStringLiteral("2 event(s) saved to %1; the running launcher took them.\n").arg(dataPath));
+    // Listed again from its first row, and running, as after an accepted configuration.
+    const ControlRows expected = {{"@16:00:00", "S......", "Tea", true}};
+    EXPECT_EQ(rowsOf(*form->launcher()), expected);
+    EXPECT_EQ(form->mode(), MODE_RUN);
+    EXPECT_EQ(form->eventArray()->count(), 2); // both days of Tea, split
 }
 
 } // namespace

@@ -35,6 +35,11 @@ auto="$HOME/.config/autostart/qmlaunch.desktop"
 [ -f "$auto" ] || fail "no autostart entry"
 desktop-file-validate "$auto" || fail "autostart entry does not validate"
 
+# The manual through the launcher folder on PATH, and the completion where
+# bash-completion looks for a user's own.
+PATH="$dir:$PATH" man -w qmlaunch | grep -qx "$dir/share/man/man1/qmlaunch.1" || fail "man does not find qmlaunch(1)"
+[ -f "$HOME/.local/share/bash-completion/completions/qmlaunch" ] || fail "no bash completion"
+
 "$dir/qmlaunch" --version | grep -q "^QmLaunch 0.96$" || fail "--version"
 "$dir/qmlaunch" --help > "$tmp/help"
 grep -q CONFIG "$tmp/help" || fail "--help does not mention CONFIG"

@@ -5,7 +5,7 @@ in a folder its user cannot write, answers --version and --help and runs its
 schedule from the user's data folder on a virtual X server of its own.
 Exits 77 (skipped) without dpkg-deb.
 
-usage: package_e2e.py BUILD_DIR SOURCE_DIR SAMPLE_SCHEDULE_PY
+usage: package_e2e.py BUILD_DIR SAMPLE_SCHEDULE_PY
 """
 import glob
 import os
@@ -42,17 +42,14 @@ def build_package(build, out):
     return found[0] if found else None
 
 
-def check_contents(root, source):
+def check_contents(root):
     exe = os.path.join(root, "usr/bin/qmlaunch")
     check(os.access(exe, os.X_OK), "the program is /usr/bin/qmlaunch")
     sections = subprocess.run(["readelf", "-S", exe], capture_output=True, text=True).stdout
     check(".symtab" not in sections and ".debug_info" not in sections, "the program is stripped")
     expected = ["usr/share/applications/qmlaunch.desktop", "usr/share/icons/hicolor/48x48/apps/qmlaunch.png",
-                "usr/share/doc/qmlaunch/copyright", "etc/xdg/autostart/qmlaunch.desktop"]
-    if os.path.exists(os.path.join(source, "docs/qmlaunch.1")):
-        expected.append("usr/share/man/man1/qmlaunch.1.gz")
-    if os.path.exists(os.path.join(source, "packaging/qmlaunch.bash-completion")):
-        expected.append("usr/share/bash-completion/completions/qmlaunch")
+                "usr/share/doc/qmlaunch/copyright", "etc/xdg/autostart/qmlaunch.desktop",
+                "usr/share/man/man1/qmlaunch.1.gz", "usr/share/bash-completion/completions/qmlaunch"]
     for path in expected:
         check(os.path.isfile(os.path.join(root, path)), "the package holds /" + path)
     check(not glob.glob(os.path.join(root, "usr/bin/qmlaunch-*")), "the package holds no helper beside the program")
@@ -107,7 +104,7 @@ def check_runs(exe, home, writer, tmp):
 
 
 def main():
-    build, source, writer_path = sys.argv[1:4]
+    build, writer_path = sys.argv[1:3]
     if not shutil.which("dpkg-deb"):
         print("dpkg-deb is not installed")
         return 77
@@ -118,7 +115,7 @@ def main():
             return report()
         root = os.path.join(tmp, "root")
         subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
-        check_contents(root, source)
+        check_contents(root)
         check_lintian(deb)
         # A folder the user cannot write, as /usr/bin is.
         bin_dir = os.path.join(root, "usr/bin")

@@ -111,10 +111,14 @@ def main():
             check(wait_until(lambda: active_window_name(base) == TITLE, 10),
                   "the launcher's window is the active one: %r" % active_window_name(base))
             second_start(exe, dict(env, DISPLAY=other_display), "a second start on another display")
-            said = second_start(exe, dict(env, DISPLAY=other_display,
-                                          DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(tmp, "no-bus")),
-                                "a second start without the session bus")
-            check("without a session bus" in said, "it says it could not ask: %r" % said)
+            # It runs, but this start cannot reach it: it says so and fails.
+            out = subprocess.run([exe], env=dict(env, DISPLAY=other_display,
+                                                  DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(tmp, "no-bus")),
+                                 capture_output=True, text=True, timeout=30)
+            check(out.returncode == 1 and out.stdout == "" and len(out.stderr.splitlines()) == 1
+                  and out.stderr.startswith("QmLaunch already runs for the schedule")
+                  and "without a session bus" in out.stderr,
+                  "a second start without the session bus: %d %r %r" % (out.returncode, out.stdout, out.stderr))
 
             try:
                 code = first.wait(timeout=45)

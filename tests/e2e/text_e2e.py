@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""The schedule as text from a terminal without a display: --export, --check,
+--import and --edit (EDITOR a small script that answers as a person would),
+with no launcher and with one running on a private bus, which takes an import
+at once; options that are none are refused whether or not a launcher runs; a
+start whose running launcher cannot be reached says so and exits 1.
+
+usage: text_e2e.py QMLAUNCH SAMPLE_SCHEDULE_SCRIPT
+"""
+import datetime
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from e2e_common import (check, has_owner, launcher_bus_name, load_writer, private_home, report, start_private_bus,
+                        stop, wait_until)
+
+# Changes the file on its first run with a fault (a day that is none, a
+# character Windows-1252 lacks) and mends it on the next.
+EDITOR = r"""#!/bin/sh
+count="$(dirname "$0")/edits"
+n=$(( $(cat "$count" 2>/dev/null || echo 0) + 1 )); echo $n > "$count"
+if [ $n = 1 ]; then
+    sed -i 's/^Desc      Backup$/Desc      Backup Журнал/; s/^Days      Sunday Monday.*/Days      Funday/' "$1"
+else
+    sed -i 's/ Журнал/ \\xE9t\\xE9/; s/^Days      Funday/Days      Mon Wed/' "$1"
+fi
+"""
+
+
+def run(exe, env, *args, stdin=""):
+    return subprocess.run([exe, *args], env=env, input=stdin, capture_output=True, text=True, timeout=30)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def check_refused_option(exe, env, when):
+    out = run(exe, env, "--stauts")
+    check(out.returncode == 2 and out.stderr.startswith("qmlaunch: unknown option --stauts\n")
+          and "Usage: qmlaunch" in out.stderr, "a typo is refused %s: %d %r" % (when, out.returncode, out.stderr))
+
+
+def check_text_without_launcher(exe, env, tmp, schedule):
+    original = read(schedule)
+    text = os.path.join(tmp, "schedule.txt")
+    out = run(exe, env, "--export", text)
+    check(out.returncode == 0 and read(text) == run(exe, env, "--export").stdout.encode(),
+          "--export FILE writes what --export prints: %d %r" % (out.returncode, out.stderr))
+    out = run(exe, env, "--check", text)
+    check(out.returncode == 0 and out.stdout == "%s: 2 event(s), no faults\n" % text, "--check: %r" % out.stdout)
+    out = run(exe, env, "--import", text)
+    check(out.returncode == 0 and read(schedule) == original,
+          "export then import gives the same bytes: %d %r" % (out.returncode, out.stderr))
+
+    broken = os.path.join(tmp, "broken.txt")
+    with open(broken, "w") as f:
+        f.write(read(text).decode().replace("Action    maintenance", "Action    explode", 1) + "Colour red\n")
+    for option in ("--check", "--import"):
+        out = run(exe, env, option, broken)
+        lines = out.stderr.splitlines()
+        check(out.returncode == 2 and lines[:2] == [
+            '%s:9: Action is one of launch, close, notify, maintenance, reboot, exit, or a number, not "explode"'
+            % broken,
+            '%s:28: unknown field "Colour"; the fields are Desc, Time, TimeType, Days, Action, Force, FileName, '
+            'Params, WorkDir, View, Wait' % broken], "%s of a text with faults: %d %r" % (option, out.returncode, lines))
+        check(read(schedule) == original, "%s of a text with faults changes nothing" % option)
+
+    editor = os.path.join(tmp, "editor.sh")
+    with open(editor, "w") as f:
+        f.write(EDITOR)
+    os.chmod(editor, 0o755)
+    out = run(exe, dict(env, VISUAL="", EDITOR="true"), "--edit")
+    check(out.returncode == 0 and read(schedule) == original and "No change" in out.stdout,
+          "an edit that changes nothing: %d %r" % (out.returncode, out.stdout))
+    out = run(exe, dict(env, EDITOR=editor), "--edit", stdin="n\n")
+    check(out.returncode == 2 and "Funday" in out.stderr and "U+0416" in out.stderr and read(schedule) == original,
+          "a faulty edit, not tried again: %d %r" % (out.returncode, out.stderr))
+    os.remove(os.path.join(tmp, "edits"))
+    out = run(exe, dict(env, VISUAL=editor, EDITOR="false"), "--edit", stdin="y\n")
+    exported = run(exe, env, "--export").stdout
+    check(out.returncode == 0 and "Edit it again? (y/n)" in out.stderr and "Desc      Backup \\xE9t\\xE9" not in exported
+          and "Desc      Backup été\nTime      @08:00:00\nDays      Monday Wednesday\n" in exported,
+          "a faulty edit, mended on the second try: %d %r %r" % (out.returncode, out.stderr, exported))
+    check(not [n for n in os.listdir(env["TMPDIR"]) if n.startswith("qmlaunch-")], "the edit's file is gone")
+
+
+def main():
+    qmlaunch, writer_path = sys.argv[1:3]
+    writer = load_writer(writer_path)
+    processes = []
+    with tempfile.TemporaryDirectory() as tmp:
+        try:
+            daemon, address = start_private_bus(tmp)
+            processes.append(daemon)
+            folder = os.path.join(tmp, "launcher")
+            os.makedirs(folder)
+            os.makedirs(os.path.join(tmp, "tmp"))
+            exe = os.path.join(folder, "qmlaunch")
+            shutil.copy(qmlaunch, exe)
+            schedule = os.path.join(folder, "qmlaunch.dat")
+            # Maintenance only: nothing runs while the launcher is up.
+            with open(schedule, "wb") as f:
+                f.write(writer.record("Backup", "08:00:00", action=3) + writer.record("Report", "09:00:00", action=3))
+            env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address, **private_home(tmp),
+                       TMPDIR=os.path.join(tmp, "tmp"), QMLAUNCH_NO_ERROR_BOX="1")
+            for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VISUAL"):
+                env.pop(name, None)
+
+            check_refused_option(exe, env, "with no launcher")
+            check_text_without_launcher(exe, env, tmp, schedule)
+
+            launcher = subprocess.Popen([exe], env=dict(env, QT_QPA_PLATFORM="offscreen"))
+            processes.append(launcher)
+            name = launcher_bus_name(exe)
+            if not wait_until(lambda: has_owner(address, name) and run(exe, env, "--status").returncode == 0, 20):
+                print("FAIL: the launcher never answered")
+                return 1
+            check_refused_option(exe, env, "with a launcher running")
+            check(launcher.poll() is None, "the typo started nothing and stopped nothing")
+
+            text = os.path.join(tmp, "new.txt")
+            with open(text, "w") as f:
+                f.write("Event\nDesc Tea\nTime @16:00:00\nDays Sun Mon Tue Wed Thu Fri Sat\nAction maintenance\n")
+            out = run(exe, env, "--import", text)
+            check(out.returncode == 0 and "the running launcher took them" in out.stdout,
+                  "an import with a launcher: %d %r %r" % (out.returncode, out.stdout, out.stderr))
+            out = run(exe, env, "--list")
+            # Split by day, as the window lists them: today's letter only.
+            day = (datetime.datetime.now().weekday() + 1) % 7
+            days = "".join("SMTWTFS"[d] if d == day else "." for d in range(7))
+            # Current unless 16:00 has passed today: then passed over.
+            mark = ">" if datetime.datetime.now().time() < datetime.time(16, 0) else " "
+            check(out.stdout == "%s @16:00:00  %s  Tea\n" % (mark, days), "the launcher lists the imported schedule: %r"
+                  % out.stdout)
+
+            # The launcher holds the lock but is not on this bus.
+            elsewhere = dict(env, DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(tmp, "no-bus"))
+            out = run(exe, dict(elsewhere, QT_QPA_PLATFORM="offscreen"), "CONFIG")
+            check(out.returncode == 1 and "already runs" in out.stderr and out.stdout == "",
+                  "CONFIG with the launcher out of reach: %d %r" % (out.returncode, out.stderr))
+            before = read(schedule)
+            out = run(exe, elsewhere, "--import", text)
+            check(out.returncode == 1 and "cannot be reached" in out.stderr and read(schedule) == before,
+                  "an import the launcher cannot be told of changes nothing: %d %r" % (out.returncode, out.stderr))
+        finally:
+            stop(processes)
+    return report()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
