@@ -7,7 +7,6 @@
 #include "store/eventtext.h"
 #include "config/confform.h"
 #include "platform/clock.h"
-#include "platform/clock.h"
 #include "controladaptor.h"
 
 #include <QApplication>

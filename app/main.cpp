@@ -146,7 +146,7 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
     const QDBusConnection bus = QDBusConnection::sessionBus();
     switch (service.registerOn(bus)) {
     case ControlService::Registration::NameTaken: {
-        // Its lock lies elsewhere (another XDG_RUNTIME_DIR), but it runs this
+        // Its lock lies elsewhere (/run/user/UID came or went between the starts), but it runs this
         // schedule on this bus: it is the launcher.
         QTextStream out(stdout);
         QTextStream err(stderr);
@@ -226,13 +226,9 @@ int main(int argc, char *argv[])
         break;
     }
 
-    const QString noDisplay = platform::missingGraphicalSession();
-    if (!noDisplay.isEmpty()) {
-        std::fprintf(stderr,
-                     "QmLaunch needs a graphical session (%s): start it from the desktop's menu or at login; "
-                     "from a terminal, qmlaunch --status, --list, --hold, --run and --skip steer the running "
-                     "launcher.\n",
-                     qPrintable(noDisplay));
+    // Before Qt, whose platform plugin aborts where its display is missing.
+    if (const QString problem = platform::GraphicalSession::prepare(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
         return 1;
     }
     return runLauncher(argc, argv, schedule);

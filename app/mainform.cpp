@@ -21,6 +21,7 @@
 #include "platform/colors.h"
 #include "platform/instancelock.h"
 #include "platform/random.h"
+#include "platform/x11activation.h"
 #include "store/configsave.h"
 #include "store/datafile.h"
 #include "store/settingsfile.h"
@@ -222,6 +223,14 @@ void TMainForm::FormCreate()
                                            QCoreApplication::applicationVersion()});
     connectLauncher();
     m_launcher->start(platform::Clock::now());
+    // An error the error box shows is a line of the history too.
+    m_previousErrorHook = setErrorReportHook({});
+    setErrorReportHook(
+        [previous = m_previousErrorHook, launcher = m_launcher.get()](const QString &message) {
+            if (previous)
+                previous(message);
+            launcher->history().error(platform::Clock::now(), message);
+        });
 
     if (m_options.showSplash) {
         TSplash splash(this);
@@ -304,6 +313,7 @@ void TMainForm::FormShow()
 
 void TMainForm::FormDestroy()
 {
+    setErrorReportHook(m_previousErrorHook);
     m_launcher.reset();
     m_events.reset();
 }
@@ -313,7 +323,11 @@ void TMainForm::ReadDataFile(uint8_t Dup)
     // The listing describes the table being replaced; until it is made
     // again no tick may reach the table through it, also when the read fails.
     m_launcher->unlist();
-    DataFile::read(dataPath(), Dup == 1, *m_events);
+    const DataFile::ReadResult read = DataFile::read(dataPath(), Dup == 1, *m_events);
+    if (read.notRead > 0 && !m_reportedUnread) {
+        m_reportedUnread = true;
+        showNotice(read.notice(dataPath()));
+    }
 }
 
 // Today's rows as the launcher lists them.
@@ -428,11 +442,16 @@ void TMainForm::raiseWindow()
     show();
     raise();
     activateWindow();
+    QWidget *front = this;
     // An open dialog (the splash, too) stays in front of the window it belongs to.
     if (QWidget *dialog = QApplication::activeModalWidget()) {
         dialog->raise();
         dialog->activateWindow();
+        front = dialog;
     }
+    // Qt's own request carries a stale user time that focus-stealing
+    // prevention may refuse: this one comes from the user's side.
+    platform::X11Activation::activate(front->windowHandle());
 }
 
 void TMainForm::openConfiguration()

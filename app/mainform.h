@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -126,6 +127,8 @@ private:
     int16_t Count = 0;
     uint8_t ComLine = 0;
     bool m_closing = false;
+    bool m_reportedUnread = false; // the data file's records past the limit
+    std::function<void(const QString &)> m_previousErrorHook;
 
     std::unique_ptr<TEventArray> m_events;
     std::unique_ptr<TLauncher> m_launcher;

@@ -1,6 +1,6 @@
 #!/bin/sh
-# The heartbeat's figures: launch latency of the launcher (programs through the
-# waiting helper, and started directly, phase-locked and free-running) beside
+# The heartbeat's figures: launch latency of the launcher (phase-locked and
+# free-running) beside
 # its floors (a bare phase-locked timer spawning the same program, without and
 # with a session of its own), idle and with every core busy; and the seconds
 # no tick saw over SECONDS (0 leaves that out), idle and busy.
@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/../tests/support/private-home.sh"
 private_home "$work"
 latencies() {
-    for timer in floor floor-session locked locked-direct free; do
+    for timer in floor floor-session locked free; do
         "$bin" latency "$timer" "$events"
     done
 }

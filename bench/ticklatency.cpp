@@ -4,9 +4,6 @@
 //       N launch events, one a second; each starts bench/starttime, which
 //       records when it began. Prints the median and maximum delay from the
 //       start of each event's second to the program's start.
-//   ticklatency latency locked-direct N
-//       the same, every program started directly instead of through the
-//       helper waiting in its session (platform/sessionstandby.h).
 //   ticklatency latency floor|floor-session N
 //       the floor: a bare phase-locked Qt timer that starts the same program
 //       N times, once a second, with a plain posix_spawn; floor-session gives
@@ -16,7 +13,6 @@
 #include "app/mainform.h"
 #include "controls/ledclock.h"
 #include "platform/clock.h"
-#include "platform/processspawner.h"
 #include "resources/resources.h"
 #include "store/datafile.h"
 
@@ -36,8 +32,8 @@
 
 extern char **environ;
 
-#if !defined(STARTTIME_PROGRAM) || !defined(STANDBY_PROGRAM)
-#error "STARTTIME_PROGRAM and STANDBY_PROGRAM must name the recording program and the helper"
+#if !defined(STARTTIME_PROGRAM)
+#error "STARTTIME_PROGRAM must name the recording program"
 #endif
 
 namespace {
@@ -102,10 +98,8 @@ int latencyFloor(int count, bool ownSession)
     return report(ownSession ? "floor, own session" : "floor", QString::fromLocal8Bit(record), count);
 }
 
-int latency(bool locked, bool standby, int count)
+int latency(bool locked, int count)
 {
-    // The bench lies elsewhere than the launcher, so the helper is named here.
-    platform::ProcessSpawner::setStandbyHelper(standby ? QStringLiteral(STANDBY_PROGRAM) : QString());
     QTemporaryDir dir;
     const QString record = dir.path() + QStringLiteral("/starts");
     TEventArray table;
@@ -133,8 +127,7 @@ int latency(bool locked, bool standby, int count)
     form.show();
     QTimer::singleShot((count + 5) * 1000, qApp, &QCoreApplication::quit);
     qApp->exec();
-    const char *name = !locked ? "free-running" : standby ? "phase-locked" : "phase-locked, direct starts";
-    return report(name, record, count);
+    return report(locked ? "phase-locked" : "free-running", record, count);
 }
 
 int coverage(bool locked, int seconds)
@@ -173,7 +166,5 @@ int main(int argc, char **argv)
         return coverage(locked, n);
     if (timer.startsWith(QLatin1String("floor")))
         return latencyFloor(n, timer == QLatin1String("floor-session"));
-    if (timer == QLatin1String("locked-direct"))
-        return latency(true, false, n);
-    return latency(locked, true, n);
+    return latency(locked, n);
 }

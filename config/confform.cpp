@@ -162,7 +162,7 @@ void TConfForm::createNotebook()
     cmd_down = pictureButton(events, QStringLiteral("down"), QStringLiteral("Down"), {64, 120, 69, 25});
 
     chk_hold = place(new QCheckBox(QStringLiteral("Hold events after configuration"), options), 24, 24, 193, 17);
-    chk_resume = place(new QCheckBox(QStringLiteral("Go on from the clock after a restart"), options), 24, 48, 233, 17);
+    chk_resume = place(new QCheckBox(QStringLiteral("Catch up forced events missed while stopped"), options), 24, 48, 320, 17);
 
     // What ran, newest first; only read here.
     txt_history = place(new THistoryView(history), 8, 8, 437, 141);

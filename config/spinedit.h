@@ -2,8 +2,8 @@
 
 #include <QSpinBox>
 
-// A spin edit as the original had: any number of up to two digits may be
-// typed, and one outside the range is brought to the nearest bound when the
+// A spin edit that takes any number of up to two digits as typed, and one
+// outside the range is brought to the nearest bound when the
 // field loses focus (a plain QSpinBox refuses the second digit of "99").
 class TSpinEdit : public QSpinBox
 {

@@ -2,7 +2,7 @@
 
 #include <QGroupBox>
 
-// A group box drawn as the original window library drew it: an etched frame
+// A group box drawn in the classic way: an etched frame
 // whose top line runs half a text line below the box's top, and the caption,
 // if any, on that line at the left, interrupting it. The fixed layouts place
 // children by offsets from such a frame; labels laid on the top edge of a box

@@ -42,7 +42,7 @@ TStringGrid::TStringGrid(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setShowGrid(true);
     setWordWrap(false);
-    // Whole rows, as the original scrolled; the view follows the thumb.
+    // Scrolls by whole rows; the view follows the thumb.
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalScrollBar()->setTracking(true);

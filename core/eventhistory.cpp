@@ -257,6 +257,11 @@ void TEventHistory::notRunDayEnded(const QDateTime &when, const TEvent &event, c
     write(when, event, QStringLiteral("did not run: the day ended before it came due"), identity);
 }
 
+void TEventHistory::error(const QDateTime &when, const QString &message)
+{
+    write(when, QString(), QString(), QStringLiteral("error: ") + message, QString());
+}
+
 void TEventHistory::byOperator(const QDateTime &when, const TEvent *event, const QString &action,
                                const QString &identity)
 {

@@ -111,6 +111,8 @@ public:
     // before count it ("Hold by the operator, 12 times") rather than add one.
     void byOperator(const QDateTime &when, const TEvent *event, const QString &action,
                     const QString &identity = {});
+    // An error the operator was shown (a file that cannot be read or saved).
+    void error(const QDateTime &when, const QString &message);
     // The launcher's own start, and its stop with how it came (the signal's
     // number for Stop::Signal).
     void launcherStarted(const QDateTime &when, const QString &version, qint64 processId);

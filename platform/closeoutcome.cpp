@@ -16,6 +16,8 @@ QString CloseOutcome::text() const
         return QStringLiteral("sent SIGTERM (no window)");
     case Action::TerminatedAfterGrace:
         return QStringLiteral("still running after %1: sent SIGTERM").arg(durationText(grace));
+    case Action::KilledAfterGrace:
+        return QStringLiteral("still running %1 after SIGTERM: sent SIGKILL").arg(durationText(grace));
     }
     return {};
 }

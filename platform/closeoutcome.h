@@ -14,6 +14,7 @@ struct CloseOutcome
         AskedWindows,         // windows asked to close; SIGTERM follows after the grace if it still runs
         Terminated,           // no window: SIGTERM at once
         TerminatedAfterGrace, // still running when the grace ran out: SIGTERM
+        KilledAfterGrace,     // still running the kill grace after SIGTERM: SIGKILL
     };
 
     Action action = Action::NothingToClose;
@@ -21,7 +22,8 @@ struct CloseOutcome
     std::chrono::milliseconds grace {0};
 
     // "asked 2 windows to close", "sent SIGTERM (no window)",
-    // "nothing to close (not running)", "still running after 10 s: sent SIGTERM".
+    // "nothing to close (not running)", "still running after 10 s: sent SIGTERM",
+    // "still running 10 s after SIGTERM: sent SIGKILL".
     QString text() const;
 };
 

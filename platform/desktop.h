@@ -46,7 +46,9 @@ public:
     // Ends the program an instance stands for: asks every top-level window
     // of its session to close, main windows first; SIGTERM where it has no
     // window, or where it still runs when the grace period (10 s) is over,
-    // which closeEscalated() then reports. Returns at once with what it did.
+    // which closeEscalated() then reports, as it reports the SIGKILL that
+    // follows 10 s after a SIGTERM the session outlived. Returns at once with
+    // what it did.
     virtual CloseOutcome closeInstance(uint16_t instance) = 0;
 
     // The request to quit for one window only (WM_DELETE_WINDOW, or SIGTERM
@@ -73,7 +75,8 @@ signals:
     void instanceFinished(uint16_t instance, const platform::ProgramEnd &end);
     // Nothing of the instance's session runs any more.
     void sessionEnded(uint16_t instance);
-    // A closed instance still ran when its grace period was over: SIGTERM.
+    // A closed instance still ran when its grace period was over: SIGTERM;
+    // or still ran 10 s after SIGTERM: SIGKILL to every process of its session.
     void closeEscalated(uint16_t instance, const platform::CloseOutcome &outcome);
     // The answer to rebootSystem(): accepted or not, in words.
     void rebootAnswered(bool accepted, const QString &detail);

@@ -28,19 +28,34 @@ void report(pid_t session, const CloseOutcome &outcome)
         qWarning("QmLaunch: close: %s", qPrintable(outcome.text()));
 }
 
-} // namespace
-
-bool InstanceCloser::terminate(pid_t session)
+// Every process of a session is in one of its process groups, and a process
+// group never reaches beyond its session, so nothing else is hit.
+bool signalSession(pid_t session, int signal)
 {
-    // A process group never reaches beyond its session, so nothing else is hit.
     std::set<pid_t> groups;
     for (const ProcessIds &process : processesOfSession(session)) {
         if (process.group > 1)
             groups.insert(process.group);
     }
     for (pid_t group : groups)
-        ::kill(-group, SIGTERM);
+        ::kill(-group, signal);
     return !groups.empty();
+}
+
+void dropTimer(std::map<uint16_t, std::unique_ptr<QTimer>> &timers, uint16_t instance)
+{
+    const auto it = timers.find(instance);
+    if (it == timers.end())
+        return;
+    dispose(std::move(it->second));
+    timers.erase(it);
+}
+
+} // namespace
+
+bool InstanceCloser::terminate(pid_t session)
+{
+    return signalSession(session, SIGTERM);
 }
 
 InstanceCloser::InstanceCloser(InstanceTable &instances, X11Windows &windows, QObject *parent)
@@ -52,13 +67,20 @@ InstanceCloser::InstanceCloser(InstanceTable &instances, X11Windows &windows, QO
 
 InstanceCloser::~InstanceCloser()
 {
-    for (auto &[instance, timer] : m_pending)
-        dispose(std::move(timer));
+    for (Timers *timers : {&m_pending, &m_killing}) {
+        for (auto &[instance, timer] : *timers)
+            dispose(std::move(timer));
+    }
 }
 
 void InstanceCloser::setGracePeriod(std::chrono::milliseconds grace)
 {
     m_grace = grace;
+}
+
+void InstanceCloser::setKillGracePeriod(std::chrono::milliseconds grace)
+{
+    m_killGrace = grace;
 }
 
 CloseOutcome InstanceCloser::close(uint16_t instance)
@@ -71,14 +93,16 @@ CloseOutcome InstanceCloser::close(uint16_t instance)
     }
     const QList<uint32_t> windows = windowsOfSession(*session);
     if (windows.isEmpty()) {
-        if (terminate(*session))
+        if (terminate(*session)) {
             outcome.action = CloseOutcome::Action::Terminated;
+            startTimer(m_killing, instance, m_killGrace, &InstanceCloser::killGraceOver);
+        }
     } else {
         outcome.action = CloseOutcome::Action::AskedWindows;
         outcome.windows = int(windows.size());
         for (uint32_t window : windows)
             m_windows.requestClose(window);
-        startGrace(instance);
+        startTimer(m_pending, instance, m_grace, &InstanceCloser::graceOver);
     }
     report(*session, outcome);
     return outcome;
@@ -98,24 +122,26 @@ QList<uint32_t> InstanceCloser::windowsOfSession(pid_t session)
     return main + others;
 }
 
-void InstanceCloser::startGrace(uint16_t instance)
+// A second close while one is pending keeps the first deadline.
+void InstanceCloser::startTimer(Timers &timers, uint16_t instance, std::chrono::milliseconds after,
+                                void (InstanceCloser::*over)(uint16_t))
 {
-    // A second close while the first is pending keeps the first deadline.
-    std::unique_ptr<QTimer> &timer = m_pending[instance];
+    std::unique_ptr<QTimer> &timer = timers[instance];
     if (timer)
         return;
     timer = std::make_unique<QTimer>();
     timer->setSingleShot(true);
-    connect(timer.get(), &QTimer::timeout, this, [this, instance] { graceOver(instance); });
-    timer->start(m_grace);
+    connect(timer.get(), &QTimer::timeout, this, [this, instance, over] { (this->*over)(instance); });
+    timer->start(after);
 }
 
 void InstanceCloser::graceOver(uint16_t instance)
 {
-    forget(instance);
+    dropTimer(m_pending, instance);
     const std::optional<pid_t> session = m_instances.sessionOf(instance);
     if (!session || !terminate(*session))
         return;
+    startTimer(m_killing, instance, m_killGrace, &InstanceCloser::killGraceOver);
     CloseOutcome outcome;
     outcome.action = CloseOutcome::Action::TerminatedAfterGrace;
     outcome.grace = m_grace;
@@ -123,13 +149,24 @@ void InstanceCloser::graceOver(uint16_t instance)
     emit escalated(instance, outcome);
 }
 
+// A program that ignores SIGTERM would otherwise run on for good.
+void InstanceCloser::killGraceOver(uint16_t instance)
+{
+    dropTimer(m_killing, instance);
+    const std::optional<pid_t> session = m_instances.sessionOf(instance);
+    if (!session || !signalSession(*session, SIGKILL))
+        return;
+    CloseOutcome outcome;
+    outcome.action = CloseOutcome::Action::KilledAfterGrace;
+    outcome.grace = m_killGrace;
+    report(*session, outcome);
+    emit escalated(instance, outcome);
+}
+
 void InstanceCloser::forget(uint16_t instance)
 {
-    const auto it = m_pending.find(instance);
-    if (it == m_pending.end())
-        return;
-    dispose(std::move(it->second));
-    m_pending.erase(it);
+    dropTimer(m_pending, instance);
+    dropTimer(m_killing, instance);
 }
 
 } // namespace platform

@@ -19,7 +19,8 @@ class X11Windows;
 // Ends a launched program as a whole: every top-level window of its session
 // is asked to close, main windows first; a session that still runs when the
 // grace period is over, or that has no window, gets SIGTERM in each of its
-// process groups. The grace runs on a timer, so nothing waits.
+// process groups, and SIGKILL there when it still runs the kill grace later.
+// The graces run on timers, so nothing waits.
 class InstanceCloser : public QObject
 {
     Q_OBJECT
@@ -34,24 +35,33 @@ public:
     // The instance has ended: nothing is left to follow up.
     void forget(uint16_t instance);
     void setGracePeriod(std::chrono::milliseconds grace);
+    // From SIGTERM to SIGKILL.
+    void setKillGracePeriod(std::chrono::milliseconds grace);
 
     // SIGTERM to every process group of the session; false when nothing of
     // it was left to signal.
     static bool terminate(pid_t session);
 
 signals:
-    // The grace ran out with the session still running, and SIGTERM went out.
+    // The grace ran out with the session still running, and SIGTERM went
+    // out; or the kill grace did after SIGTERM, and SIGKILL went out.
     void escalated(uint16_t instance, const platform::CloseOutcome &outcome);
 
 private:
+    using Timers = std::map<uint16_t, std::unique_ptr<QTimer>>;
+
     QList<uint32_t> windowsOfSession(pid_t session);
-    void startGrace(uint16_t instance);
+    void startTimer(Timers &timers, uint16_t instance, std::chrono::milliseconds after,
+                    void (InstanceCloser::*over)(uint16_t));
     void graceOver(uint16_t instance);
+    void killGraceOver(uint16_t instance);
 
     InstanceTable &m_instances;
     X11Windows &m_windows;
     std::chrono::milliseconds m_grace = kDefaultGrace;
-    std::map<uint16_t, std::unique_ptr<QTimer>> m_pending;
+    std::chrono::milliseconds m_killGrace = kDefaultGrace;
+    Timers m_pending;  // asked to close, SIGTERM follows
+    Timers m_killing;  // SIGTERM sent, SIGKILL follows
 };
 
 } // namespace platform

@@ -64,6 +64,19 @@ bool ensurePrivateTmpFolder(const QByteArray &path)
     return true;
 }
 
+// Why an opened lock file is not ours to lock, or an empty text.
+QString notOwnLockFile(int fd)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        return errnoText(errno);
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("it is not a regular file");
+    if (st.st_uid != geteuid())
+        return QStringLiteral("it belongs to user %1, not to this user (%2); remove it").arg(st.st_uid).arg(geteuid());
+    return {};
+}
+
 bool sameFile(int fd, const QByteArray &path)
 {
     struct stat opened {};
@@ -81,15 +94,22 @@ void writePid(int fd)
 
 } // namespace
 
-LockPlaces LockPlaces::fromEnvironment()
+LockPlaces LockPlaces::under(const QString &root)
 {
+    const QString base = root.endsWith(QLatin1Char('/')) ? root.chopped(1) : root;
     LockPlaces places;
-    places.runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    // Where logind makes the runtime folder: a start without the variable
-    // (cron, env -i) still meets the lock of the desktop's launcher.
-    places.userRuntimeDir = QStringLiteral("/run/user/%1").arg(geteuid());
-    places.tmpRoot = QStringLiteral("/tmp");
+    // Where logind makes the user's runtime folder.
+    places.userRuntimeDir = base + QStringLiteral("/run/user/%1").arg(geteuid());
+    places.tmpRoot = base + QStringLiteral("/tmp");
     return places;
+}
+
+LockPlaces LockPlaces::forUser()
+{
+    // Set only by the project's tests, so that a launcher they start keeps
+    // its lock inside their own folder.
+    const QString testRoot = qEnvironmentVariable("QMLAUNCH_TEST_LOCK_ROOT");
+    return under(testRoot.isEmpty() ? QStringLiteral("/") : testRoot);
 }
 
 QString InstanceLock::canonicalDataPath(const QString &dataPath)
@@ -113,18 +133,16 @@ QString InstanceLock::keyFor(const QString &dataPath)
 
 QString InstanceLock::lockFolder(const LockPlaces &places, QString *error)
 {
-    // A relative XDG_RUNTIME_DIR is to be ignored, as the base directory rules say.
-    for (const QString &candidate : {places.runtimeDir, places.userRuntimeDir}) {
-        if (!candidate.isEmpty() && QDir::isAbsolutePath(candidate) && isPrivateFolder(QFile::encodeName(candidate)))
-            return QDir::cleanPath(candidate);
-    }
+    const QString runtime = places.userRuntimeDir;
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(QFile::encodeName(runtime)))
+        return QDir::cleanPath(runtime);
     const QString own = QDir::cleanPath(places.tmpRoot) + QStringLiteral("/qmlaunch-%1").arg(geteuid());
     if (ensurePrivateTmpFolder(QFile::encodeName(own)))
         return own;
     if (error)
-        *error = QStringLiteral("no private folder for the lock: XDG_RUNTIME_DIR is not set to one, "
-                                "and %1 is not a folder of this user's alone")
-                     .arg(own);
+        *error = QStringLiteral("no private folder for the lock: %1 is not there or not this user's alone, "
+                                "and %2 is not a folder of this user's alone")
+                     .arg(runtime, own);
     return {};
 }
 
@@ -150,9 +168,18 @@ InstanceLock::State InstanceLock::acquire()
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         // Close-on-exec: a program the launcher starts must not carry the lock
         // on after the launcher has gone.
-        const int fd = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // Non-blocking: a FIFO planted under the name must not hang the start.
+        const int fd = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         if (fd < 0) {
-            m_error = QStringLiteral("cannot open %1: %2").arg(m_lockPath, errnoText(errno));
+            m_error = QStringLiteral("cannot open the lock file %1: %2")
+                          .arg(m_lockPath, errno == ELOOP ? QStringLiteral("it is a symbolic link") : errnoText(errno));
+            return m_state = State::Failed;
+        }
+        // Checked before the lock is tried: another user's lock on the file
+        // would otherwise read as "a launcher already runs".
+        if (const QString why = notOwnLockFile(fd); !why.isEmpty()) {
+            close(fd);
+            m_error = QStringLiteral("the lock file %1 is refused: %2").arg(m_lockPath, why);
             return m_state = State::Failed;
         }
         struct flock lock = wholeFile(F_WRLCK);
@@ -195,9 +222,13 @@ std::optional<pid_t> InstanceLock::holder() const
 {
     if (m_lockPath.isEmpty())
         return std::nullopt;
-    const int fd = open(QFile::encodeName(m_lockPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = open(QFile::encodeName(m_lockPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
+    if (!notOwnLockFile(fd).isEmpty()) {
+        close(fd);
+        return std::nullopt;
+    }
     struct flock lock = wholeFile(F_WRLCK);
     const bool held = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
     char text[32] = {};

@@ -6,15 +6,18 @@
 
 namespace platform {
 
-// Where lock files may go, in the order they are tried. The defaults come
-// from the environment; tests hand in folders of their own.
+// Where the lock file may go, in the order tried. Both come from the user id
+// alone, never from XDG_RUNTIME_DIR: an ssh login or a sudo -u shell may name
+// another runtime folder, and its launcher must still meet the lock.
 struct LockPlaces
 {
-    QString runtimeDir;     // $XDG_RUNTIME_DIR
-    QString userRuntimeDir; // /run/user/UID, for a start without the variable
-    QString tmpRoot;        // /tmp, under which a private folder is made
+    QString userRuntimeDir; // /run/user/UID, when it is this user's alone
+    QString tmpRoot;        // /tmp, under which the private qmlaunch-UID is made
 
-    static LockPlaces fromEnvironment();
+    // The places under root ("/" on a real system). Tests hand in a folder of
+    // their own; a launcher under test reads it from QMLAUNCH_TEST_LOCK_ROOT.
+    static LockPlaces under(const QString &root);
+    static LockPlaces forUser();
 };
 
 // One launcher per data file. The lock is a file in the user's runtime folder
@@ -28,18 +31,21 @@ class InstanceLock
 public:
     enum class State { Free, Acquired, HeldElsewhere, Failed };
 
-    explicit InstanceLock(const QString &dataPath, const LockPlaces &places = LockPlaces::fromEnvironment());
+    explicit InstanceLock(const QString &dataPath, const LockPlaces &places = LockPlaces::forUser());
     ~InstanceLock();
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
 
     // Takes the lock without waiting: Acquired, HeldElsewhere or Failed
-    // (then error() says why).
+    // (then error() says why). A lock file that is not a regular file of this
+    // user's fails: a lock another user holds on it must not pass for a
+    // launcher of ours, nor keep ours from running.
     State acquire();
     void release();
 
-    // Whether some launcher holds the lock, and its pid when it wrote one;
-    // never takes the lock, so asking cannot keep a launcher from starting.
+    // Whether some launcher of this user's holds the lock, and its pid when it
+    // wrote one; never takes the lock, so asking cannot keep a launcher from
+    // starting.
     std::optional<pid_t> holder() const;
 
     State state() const { return m_state; }

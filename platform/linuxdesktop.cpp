@@ -27,6 +27,7 @@ constexpr WindowId kSessionMask = 0xFFFFFFFFu;
 LinuxDesktop::LinuxDesktop()
     : m_instances(std::make_unique<InstanceTable>())
     , m_closeGrace(InstanceCloser::kDefaultGrace)
+    , m_killGrace(InstanceCloser::kDefaultGrace)
 {
     connect(m_instances.get(), &InstanceTable::leaderFinished, this, &Desktop::instanceFinished);
     connect(m_instances.get(), &InstanceTable::sessionEnded, this, [this](uint16_t instance) {
@@ -60,6 +61,7 @@ X11Windows &LinuxDesktop::windows()
         m_viewSetter = std::make_unique<WindowViewSetter>(*m_windows);
         m_closer = std::make_unique<InstanceCloser>(*m_instances, *m_windows);
         m_closer->setGracePeriod(m_closeGrace);
+        m_closer->setKillGracePeriod(m_killGrace);
         connect(m_closer.get(), &InstanceCloser::escalated, this, &Desktop::closeEscalated);
     }
     return *m_windows;
@@ -153,6 +155,13 @@ void LinuxDesktop::setCloseGracePeriod(std::chrono::milliseconds grace)
     m_closeGrace = grace;
     if (m_closer)
         m_closer->setGracePeriod(grace);
+}
+
+void LinuxDesktop::setKillGracePeriod(std::chrono::milliseconds grace)
+{
+    m_killGrace = grace;
+    if (m_closer)
+        m_closer->setKillGracePeriod(grace);
 }
 
 void LinuxDesktop::postQuit(WindowId window)

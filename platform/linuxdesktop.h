@@ -42,6 +42,8 @@ public:
 
     // How long a closed instance may take to end before SIGTERM (tests).
     void setCloseGracePeriod(std::chrono::milliseconds grace);
+    // How long a session may outlive SIGTERM before SIGKILL (tests).
+    void setKillGracePeriod(std::chrono::milliseconds grace);
 
     // The pseudo window of a windowless session, and the test for one.
     static WindowId sessionWindow(pid_t session);
@@ -61,6 +63,7 @@ private:
     std::unique_ptr<LogindRestarter> m_restarter;
     std::unique_ptr<Notifier> m_notifier;
     std::chrono::milliseconds m_closeGrace;
+    std::chrono::milliseconds m_killGrace;
 };
 
 } // namespace platform

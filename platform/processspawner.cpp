@@ -1,14 +1,8 @@
 #include "processspawner.h"
 
-#include "platform/paths.h"
-#include "platform/sessionstandby.h"
-
 #include <QFile>
-#include <QFileInfo>
-#include <QScopeGuard>
 #include <cerrno>
 #include <csignal>
-#include <memory>
 #include <spawn.h>
 #include <vector>
 
@@ -56,46 +50,7 @@ struct SpawnSetup
     SpawnSetup &operator=(const SpawnSetup &) = delete;
 };
 
-struct Standby
-{
-    bool resolved = false;
-    std::unique_ptr<SessionStandby> standby;
-};
-
-Standby &standbyState()
-{
-    static Standby state;
-    return state;
-}
-
-SessionStandby *standby()
-{
-    Standby &state = standbyState();
-    if (!state.resolved) {
-        state.resolved = true;
-        const QString beside = executableDir() + QLatin1String(ProcessSpawner::StandbyHelperName);
-        if (QFileInfo(beside).isExecutable())
-            state.standby = std::make_unique<SessionStandby>(beside);
-    }
-    return state.standby.get();
-}
-
 } // namespace
-
-void ProcessSpawner::setStandbyHelper(const QString &program)
-{
-    Standby &state = standbyState();
-    state.resolved = true;
-    state.standby = program.isEmpty() ? nullptr : std::make_unique<SessionStandby>(program);
-    if (state.standby)
-        state.standby->prepare();
-}
-
-pid_t ProcessSpawner::standbyPid()
-{
-    const SessionStandby *waiting = standby();
-    return waiting ? waiting->helperPid() : -1;
-}
 
 ProcessSpawner::Result ProcessSpawner::spawn(const QString &program, const QString &argv0,
                                              const QStringList &arguments, const QString &workDir)
@@ -113,17 +68,6 @@ ProcessSpawner::Result ProcessSpawner::spawn(const QString &program, const QStri
 
     const QByteArray path = QFile::encodeName(program);
     const QByteArray dir = QFile::encodeName(workDir);
-    SessionStandby *waiting = standby();
-    // Whichever way this one starts, the next finds a helper waiting.
-    const auto prepareNext = qScopeGuard([waiting] {
-        if (waiting)
-            waiting->prepare();
-    });
-    if (waiting) {
-        if (const std::optional<Result> started = waiting->start(path, storage, dir))
-            return *started;
-    }
-
     Result result;
     SpawnSetup setup(dir);
     if (setup.error) {

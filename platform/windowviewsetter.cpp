@@ -34,12 +34,21 @@ void WindowViewSetter::applyToNewWindows()
     if (m_pending.empty())
         return;
     const QList<X11Windows::Client> clients = m_windows.clientsTopFirst();
-    std::erase_if(m_pending, [&](const Request &request) {
+    std::erase_if(m_pending, [&](Request &request) {
+        if (request.window) {
+            // Asked for again: a view the window has already is no change.
+            if (request.settled.hasExpired())
+                return true;
+            m_windows.requestView(request.window, request.showCmd);
+            return false;
+        }
         // The lowest of a session's windows is the one that came first.
         for (auto it = clients.crbegin(); it != clients.crend(); ++it) {
             if (sessionOfProcess(it->pid) == request.session) {
+                request.window = it->window;
+                request.settled.setRemainingTime(kSettle);
                 m_windows.requestView(it->window, request.showCmd);
-                return true;
+                return false;
             }
         }
         return false;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
+#include <chrono>
 #include <cstdint>
 #include <sys/types.h>
 #include <vector>
@@ -11,12 +13,16 @@ class X11Windows;
 
 // Gives a launched program's first top-level window the view its launch asked
 // for, once the window manager has taken the window on. Best effort: without
-// a window manager nothing happens.
+// a window manager nothing happens. A program may undo the view just after
+// its window maps (GTK 4 asks for its window to be activated, which shows it
+// again): while the window settles the view is asked for again at each change.
 class WindowViewSetter : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::seconds kSettle {2};
+
     explicit WindowViewSetter(X11Windows &windows, QObject *parent = nullptr);
 
     // Waits for the first window of this session; a normal view needs nothing.
@@ -30,6 +36,8 @@ private:
         uint16_t instance;
         pid_t session;
         int16_t showCmd;
+        uint32_t window = 0;      // once found
+        QDeadlineTimer settled;   // from then on the view is left alone
     };
 
     void applyToNewWindows();

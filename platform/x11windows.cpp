@@ -241,15 +241,10 @@ struct X11Windows::Connection
 
 X11Windows::X11Windows(QObject *parent)
     : QObject(parent)
-    , m_x(std::make_unique<Connection>())
 {
-    if (!m_x->open()) {
-        m_x.reset();
-        return;
-    }
-    m_x->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_x->connection),
-                                                      QSocketNotifier::Read);
-    connect(m_x->notifier.get(), &QSocketNotifier::activated, this, &X11Windows::processEvents);
+    m_retry.setInterval(kRetryInterval);
+    connect(&m_retry, &QTimer::timeout, this, &X11Windows::retryConnection);
+    connectToServer();
 }
 
 X11Windows::~X11Windows() = default;
@@ -257,6 +252,46 @@ X11Windows::~X11Windows() = default;
 bool X11Windows::isConnected() const
 {
     return m_x != nullptr;
+}
+
+bool X11Windows::connectToServer()
+{
+    m_lastAttempt.start();
+    auto x = std::make_unique<Connection>();
+    if (!x->open())
+        return false;
+    x->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(x->connection), QSocketNotifier::Read);
+    connect(x->notifier.get(), &QSocketNotifier::activated, this, &X11Windows::processEvents);
+    m_x = std::move(x);
+    return true;
+}
+
+// Every query and request starts here: a broken connection is noticed before
+// its empty answers could pass for "no window" (and a close for SIGTERM).
+bool X11Windows::ensureConnection()
+{
+    if (m_x && xcb_connection_has_error(m_x->connection))
+        connectionLost();
+    if (!m_x && m_retry.isActive() && m_lastAttempt.hasExpired(std::chrono::milliseconds(kRetryInterval).count()))
+        retryConnection();
+    return m_x != nullptr;
+}
+
+void X11Windows::connectionLost()
+{
+    m_x.reset();
+    qWarning("QmLaunch: the connection to the X server broke; connecting again every %d s.",
+             int(kRetryInterval.count()));
+    m_retry.start();
+}
+
+void X11Windows::retryConnection()
+{
+    if (!connectToServer())
+        return;
+    m_retry.stop();
+    qWarning("QmLaunch: connected to the X server again.");
+    emit clientsChanged();
 }
 
 void X11Windows::processEvents()
@@ -281,8 +316,7 @@ void X11Windows::processEvents()
         std::free(event);
     }
     if (xcb_connection_has_error(m_x->connection)) {
-        qWarning("The connection to the X server broke; windows can no longer be found.");
-        m_x.reset();
+        connectionLost();
         return;
     }
     if (changed)
@@ -344,7 +378,7 @@ pid_t X11Windows::ownerPid(uint32_t window)
 QList<X11Windows::Client> X11Windows::clientsTopFirst()
 {
     QList<Client> clients;
-    if (!m_x)
+    if (!ensureConnection())
         return clients;
     QList<uint32_t> windows;
     if (m_x->hasWindowManager())
@@ -359,7 +393,7 @@ QList<X11Windows::Client> X11Windows::clientsTopFirst()
 
 bool X11Windows::isMainWindow(uint32_t window)
 {
-    if (!m_x || window == XCB_WINDOW_NONE || m_x->isTransient(window))
+    if (window == XCB_WINDOW_NONE || !ensureConnection() || m_x->isTransient(window))
         return false;
     const xcb_atom_t type = m_x->windowType(window);
     return type == XCB_ATOM_NONE || type == m_x->ewmh._NET_WM_WINDOW_TYPE_NORMAL;
@@ -367,7 +401,7 @@ bool X11Windows::isMainWindow(uint32_t window)
 
 void X11Windows::requestClose(uint32_t window)
 {
-    if (!m_x || window == XCB_WINDOW_NONE)
+    if (window == XCB_WINDOW_NONE || !ensureConnection())
         return;
     if (m_x->takesDeleteWindow(window)) {
         m_x->sendClientMessage(window, window, m_x->ewmh.WM_PROTOCOLS, XCB_EVENT_MASK_NO_EVENT,
@@ -382,7 +416,7 @@ void X11Windows::requestClose(uint32_t window)
 
 void X11Windows::requestView(uint32_t window, int16_t showCmd)
 {
-    if (!m_x || window == XCB_WINDOW_NONE)
+    if (window == XCB_WINDOW_NONE || !ensureConnection())
         return;
     if (showCmd == SW_SHOWMAXIMIZED) {
         xcb_ewmh_request_change_wm_state(&m_x->ewmh, m_x->screenNumber, window, XCB_EWMH_WM_STATE_ADD,

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <sys/types.h>
@@ -11,7 +14,10 @@ namespace platform {
 // The X11 side of the desktop, on a connection of its own: the top-level
 // client windows with the process that owns each, a polite close, and the
 // window manager requests that set a window's view. Without a display every
-// query is empty and every request does nothing.
+// query is empty and every request does nothing. When the X server goes
+// (Xwayland restarts with its compositor), the connection is made again,
+// at most once per retry interval, and the windows of the new server are
+// found from then on.
 class X11Windows : public QObject
 {
     Q_OBJECT
@@ -22,6 +28,8 @@ public:
         uint32_t window = 0;
         pid_t pid = 0; // 0 when the owner cannot be told
     };
+
+    static constexpr std::chrono::seconds kRetryInterval {3};
 
     explicit X11Windows(QObject *parent = nullptr);
     ~X11Windows() override;
@@ -44,12 +52,17 @@ public:
     void requestView(uint32_t window, int16_t showCmd);
 
 signals:
-    // A window was mapped or the window manager's client list changed.
+    // A window was mapped or the window manager's client list changed, or
+    // the connection came back.
     void clientsChanged();
 
 private:
     struct Connection;
 
+    bool connectToServer();
+    bool ensureConnection();
+    void connectionLost();
+    void retryConnection();
     void processEvents();
     void scheduleEventCheck();
     QList<uint32_t> managedClientsTopFirst();
@@ -57,6 +70,8 @@ private:
     pid_t ownerPid(uint32_t window);
 
     std::unique_ptr<Connection> m_x;
+    QElapsedTimer m_lastAttempt;
+    QTimer m_retry; // runs while a lost connection is not back
 };
 
 } // namespace platform

@@ -8,7 +8,9 @@
 class QIODevice;
 
 // The data file "qmlaunch.dat": TEvent images of 1048 bytes one after another,
-// no header; a last, incomplete record is ignored.
+// no header; a last, incomplete record is ignored. The schedule holds at most
+// MAX_EVENTS records: only the first MAX_EVENTS are read, so a hand-made or
+// damaged file of any size costs no more memory or time than a full schedule.
 class DataFile
 {
 public:
@@ -23,18 +25,33 @@ public:
     static QString defaultPath(); // defaultDir() + FileName
     // The rule behind defaultDir(), given what the program's folder holds.
     static QString dirFor(const QString &exeDir, bool scheduleBeside, bool exeDirWritable);
+    // What a read took in, and what it left.
+    struct ReadResult
+    {
+        int records = 0;          // records read (before the split)
+        qint64 notRead = 0;       // whole records past the first MAX_EVENTS
+        bool notReadAtLeast = false; // a device of unknown size: notRead is a lower bound
+
+        // For the operator, once: the file, and how many records were not
+        // read; empty when every record was read.
+        QString notice(const QString &name) const;
+    };
 
     // Replaces the table's contents: split = false gives the stored shape (one
     // entry per record), split = true one entry per record and weekday set. A
     // missing file leaves the table empty. Anything but a regular file, and any
     // other failure, throws EInOutError; the records read before it stay.
-    static void read(const QString &path, bool split, TEventArray &table);
+    static ReadResult read(const QString &path, bool split, TEventArray &table);
     // The same from an open device; name is the file named in errors.
-    static void read(QIODevice &device, const QString &name, bool split, TEventArray &table);
+    static ReadResult read(QIODevice &device, const QString &name, bool split, TEventArray &table);
 
     // Writes the table in its order, replacing the file whole (in place where
-    // its folder may not be written to); a missing folder is made first. On any failure the old file stays and
-    // EInOutError is thrown.
+    // its folder may not be written to). The old file's bytes past its first
+    // MAX_EVENTS records, which no read takes in, follow the table unchanged:
+    // a save never drops what the launcher did not show (a table of more than
+    // MAX_EVENTS records, which no read gives, replaces them). Such a file is
+    // never written in place, where a failure could lose them. A missing folder
+    // is made first. On any failure the old file stays and EInOutError is thrown.
     static void save(const QString &path, const TEventArray &table);
 
     // Test hook: called before each record is written with its index; returning

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -61,9 +62,44 @@ void FileSaver::open()
     const QString operation = QStringLiteral("create the %1").arg(m_kind);
     // Throws before QSaveFile follows a link to a device and renames a file over it.
     (void)regularFileExists(m_path, operation);
-    if (m_file.open(QIODevice::WriteOnly) || openInPlace())
+    if (m_file.open(QIODevice::WriteOnly))
+        return;
+    if (!m_inPlaceRefused.isEmpty()) {
+        const QString why = m_file.errorString();
+        throw EInOutError(m_path, operation,
+                          QStringLiteral("%1; it is not written in place instead, since %2").arg(why, m_inPlaceRefused));
+    }
+    if (openInPlace())
         return;
     throw EInOutError(m_path, operation, m_file.errorString());
+}
+
+void FileSaver::refuseInPlace(const QString &reason)
+{
+    m_inPlaceRefused = reason;
+}
+
+void FileSaver::copyFrom(QFile &source, qint64 offset, const QString &operation)
+{
+    constexpr qint64 Chunk = 1 << 20;
+    if (!source.seek(offset))
+        fail(operation, source.errorString());
+    QByteArray buffer(Chunk, Qt::Uninitialized);
+    const qint64 end = source.size();
+    for (qint64 at = offset; at < end;) {
+        const qint64 got = source.read(buffer.data(), std::min(Chunk, end - at));
+        if (got <= 0)
+            fail(operation, got < 0 ? source.errorString() : QStringLiteral("the old file ended early"));
+        at += got;
+        // The last chunk is written, zeros or not: it gives the file its length.
+        const bool zeros = buffer[0] == 0 && std::memcmp(buffer.constData(), buffer.constData() + 1, size_t(got - 1)) == 0;
+        if (zeros && at < end) {
+            if (!m_file.seek(m_file.pos() + got))
+                fail(operation, m_file.errorString());
+        } else {
+            write(buffer.constData(), got, operation);
+        }
+    }
 }
 
 bool FileSaver::openInPlace()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
@@ -26,9 +27,15 @@ public:
     FileSaver(const FileSaver &) = delete;
     FileSaver &operator=(const FileSaver &) = delete;
 
+    // Before open(): the file must not be written in place, for this reason;
+    // where only that would do, open() fails saying so.
+    void refuseInPlace(const QString &reason);
     void open();
     // operation says what was being written, for the error.
     void write(const char *data, qint64 size, const QString &operation);
+    // Writes source's bytes from offset to its end, byte for byte, in bounded
+    // memory; runs of zeros are left as holes, so a sparse file stays sparse.
+    void copyFrom(QFile &source, qint64 offset, const QString &operation);
     // Abandons the save: the old file stays (or is put back), and the error is thrown.
     [[noreturn]] void fail(const QString &operation, const QString &reason);
     // Makes the new contents the file's, on disk.
@@ -44,5 +51,6 @@ private:
     QString m_kind;
     QSaveFile m_file;
     bool m_inPlace = false;
+    QString m_inPlaceRefused;
     std::optional<QByteArray> m_oldContents; // in place only
 };

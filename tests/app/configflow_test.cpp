@@ -22,22 +22,13 @@
 #include <gtest/gtest.h>
 
 using fixtures::RecordSpec;
+using fixtures::ev;
 using platform::Clock;
 
 namespace {
 
 const QDateTime Monday10(QDate(2026, 12, 21), QTime(10, 0, 0));
 
-RecordSpec ev(std::string desc, std::string time, std::initializer_list<int> days)
-{
-    RecordSpec s;
-    s.desc = std::move(desc);
-    s.time = std::move(time);
-    s.fileName = "/bin/true";
-    for (int d : days)
-        s.days[d - 1] = 1;
-    return s;
-}
 
 QString &lastReport()
 {
@@ -199,26 +190,14 @@ TEST_F(ConfigFlowTest, AFailedSaveIsReportedAndWritesNoSettings)
     DataFile::setWriteFaultHook([](int index) { return index < 1; });
     onDialog(true);
     // As the face's click delivers it: the error goes to the error report.
-    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &msg) {
-        if (msg.startsWith("QmLaunch error:"))
-            lastReport() = msg;
-    });
+    setErrorReportHook([](const QString &message) { lastReport() = message; });
     guarded([this] { form->Smiley1Click(); });
-    qInstallMessageHandler(previous);
+    setErrorReportHook(nullptr);
     EXPECT_NE(lastReport().indexOf("qmlaunch.dat"), -1) << lastReport().toStdString();
     EXPECT_EQ(readAll(dataPath), original);
     EXPECT_FALSE(QFile::exists(iniPath));
     EXPECT_EQ(form->mode(), MODE_HOLD);
 }
-
-namespace {
-int errorReports = 0;
-void countErrorReports(QtMsgType, const QMessageLogContext &, const QString &msg)
-{
-    if (msg.startsWith("QmLaunch error"))
-        ++errorReports;
-}
-} // namespace
 
 TEST_F(ConfigFlowTest, AFailedReadBeforeTheDialogLeavesNoTickReachingTheTable)
 {
@@ -226,14 +205,14 @@ TEST_F(ConfigFlowTest, AFailedReadBeforeTheDialogLeavesNoTickReachingTheTable)
     ASSERT_GT(form->todaysNum(), 0);
     QFile::remove(dataPath);
     ASSERT_TRUE(QDir().mkpath(dataPath)); // a data file that cannot be read
-    errorReports = 0;
-    const auto previous = qInstallMessageHandler(countErrorReports);
+    int errorReports = 0;
+    setErrorReportHook([&errorReports](const QString &) { ++errorReports; });
     guarded([this] { form->Smiley1Click(); });
     for (int i = 1; i <= 4; ++i) {
         Clock::setFixed(Monday10.addMSecs(500 * i));
         form->SystemTimeTimer();
     }
-    qInstallMessageHandler(previous);
+    setErrorReportHook(nullptr);
     EXPECT_EQ(errorReports, 1) << "one report for the failed read, none from the ticks";
     EXPECT_EQ(form->todaysNum(), 0);
     EXPECT_EQ(form->NextEventTime->caption(), "**:**:**");
@@ -259,10 +238,10 @@ TEST_F(ConfigFlowTest, MidnightDuringTheDialogDoesNotListTheTableItEdits)
 TEST_F(ConfigFlowTest, AnUnreadableSettingsFileStillLoadsTheSchedule)
 {
     ASSERT_TRUE(QDir().mkpath(iniPath));
-    errorReports = 0;
-    const auto previous = qInstallMessageHandler(countErrorReports);
+    int errorReports = 0;
+    setErrorReportHook([&errorReports](const QString &) { ++errorReports; });
     start();
-    qInstallMessageHandler(previous);
+    setErrorReportHook(nullptr);
     EXPECT_EQ(errorReports, 1);
     EXPECT_EQ(form->todaysNum(), 2);
     EXPECT_EQ(form->mode(), MODE_RUN);

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 using fixtures::RecordSpec;
+using fixtures::ev;
 using fixtures::waitFor;
 using platform::Clock;
 using testsupport::FakeDesktop;
@@ -37,16 +38,6 @@ constexpr int WaitMs = 15000;
 const QDateTime Sunday7(QDate(2026, 12, 20), QTime(7, 0, 0));
 const QDateTime Tuesday7(QDate(2026, 12, 22), QTime(7, 0, 0));
 
-RecordSpec ev(std::string desc, std::string time, std::initializer_list<int> days)
-{
-    RecordSpec s;
-    s.desc = std::move(desc);
-    s.time = std::move(time);
-    s.fileName = "/usr/bin/" + s.desc;
-    for (int d : days)
-        s.days[d - 1] = 1;
-    return s;
-}
 
 RecordSpec awaited(RecordSpec s)
 {

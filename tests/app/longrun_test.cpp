@@ -22,6 +22,7 @@
 #include <ctime>
 
 using fixtures::RecordSpec;
+using fixtures::ev;
 using fixtures::forced;
 using fixtures::waitFor;
 using platform::Clock;
@@ -52,17 +53,6 @@ public:
     QStringList log;
 };
 
-RecordSpec ev(std::string desc, std::string time, std::initializer_list<int> days, int16_t action = CMD_LAUNCH)
-{
-    RecordSpec s;
-    s.desc = desc;
-    s.time = std::move(time);
-    s.action = action;
-    s.fileName = desc;
-    for (int d : days)
-        s.days[d - 1] = 1;
-    return s;
-}
 
 constexpr int Sun = 1, Mon = 2, Tue = 3, Wed = 4, Thu = 5, Fri = 6, Sat = 7;
 

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 using fixtures::RecordSpec;
+using fixtures::ev;
 using fixtures::forced;
 using fixtures::waitFor;
 using platform::Clock;
@@ -39,20 +40,6 @@ QDateTime on(int day, int h, int m, int s, int ms = 0)
 }
 constexpr int Sun = 20, Mon = 21, Tue = 22, Wed = 23, Sat = 26;
 
-RecordSpec ev(std::string desc, std::string time, std::initializer_list<int> days, int16_t action = 0,
-              int16_t timeType = 2, uint8_t force = 0)
-{
-    RecordSpec s;
-    s.desc = std::move(desc);
-    s.time = std::move(time);
-    s.timeType = timeType;
-    s.action = action;
-    s.force = force;
-    s.fileName = "/usr/bin/" + s.desc;
-    for (int d : days)
-        s.days[d - 1] = 1;
-    return s;
-}
 
 int warnings = 0;
 void countWarnings(QtMsgType type, const QMessageLogContext &, const QString &msg)
@@ -96,7 +83,7 @@ protected:
     {
         QStringList names;
         for (const auto &l : desktop->launches)
-            names << l.file.mid(9); // after "/usr/bin/"
+            names << l.file;
         return names;
     }
 
@@ -546,7 +533,7 @@ TEST_F(MainFormTest, AWaitedJobOverMidnightLeavesTheNewDaysFirstEvent)
 {
     RecordSpec job = ev("long", "23:59:58", {2});
     job.wait = 1;
-    writeEvents({job, ev("first", "00:00:05", {3}, 0, 2, 1), ev("second", "00:00:30", {3})});
+    writeEvents({job, forced(ev("first", "00:00:05", {3})), ev("second", "00:00:30", {3})});
     start(on(Mon, 23, 59, 48));
     tickThrough(on(Mon, 23, 59, 48), on(Tue, 0, 0, 17, 500));
     Clock::setFixed(on(Tue, 0, 0, 18));
@@ -559,9 +546,9 @@ TEST_F(MainFormTest, AWaitedProgramThatRunsOnIsReachedByItsClose)
 {
     RecordSpec bbs = ev("bbs", "08:00:05", {2});
     bbs.wait = 1;
-    RecordSpec close = ev("close", "08:00:10", {2}, CMD_CLOSE, 2, 1);
+    RecordSpec close = forced(ev("close", "08:00:10", {2}, CMD_CLOSE));
     close.fileName = "BBS";
-    writeEvents({bbs, close, ev("after", "08:00:12", {2}, 0, 2, 1)});
+    writeEvents({bbs, close, forced(ev("after", "08:00:12", {2}))});
     start(on(Mon, 8, 0, 0));
     tickThrough(on(Mon, 8, 0, 0), on(Mon, 8, 0, 20));
     EXPECT_EQ(launched(), (QStringList{"bbs", "after"}));
@@ -628,7 +615,7 @@ TEST_F(MainFormTest, TheHistorySaysWhatRanAndHowItEnded)
     EXPECT_EQ(history(), (QStringList{
                              QString("@08:00:00\teditor\tstarted, process %1").arg(1000 + editor),
                              QString("@08:00:01\tjob\tstarted, process %1").arg(1000 + job),
-                             "@08:00:02\tmissing\tcould not start \"/usr/bin/missing\": the file is not there",
+                             "@08:00:02\tmissing\tcould not start \"missing\": the file is not there",
                              "@08:00:01\tjob\tprogram exited with status 3 after 1.0 s",
                              "@08:00:03\tstop\tclosed \"editor\": asked 1 window to close",
                              "@08:00:00\teditor\tprogram ended by signal 15 (SIGTERM) after 3.0 s",

@@ -1,4 +1,4 @@
-// "Go on from the clock after a restart": start-up, the end of the
+// "Catch up forced events missed while stopped" and going on from the clock: start-up, the end of the
 // configuration dialog and a jump of the clock find the next event from the
 // clock, running the forced rows passed since once.
 #include "app/mainform.h"
@@ -31,14 +31,10 @@ QDateTime at(int h, int m, int s, int ms = 0)
     return QDateTime(QDate(2026, 12, 21), QTime(h, m, s, ms));
 }
 
+// On Mondays.
 RecordSpec ev(std::string desc, std::string time)
 {
-    RecordSpec s;
-    s.desc = desc;
-    s.time = std::move(time);
-    s.fileName = desc;
-    s.days[1] = 1; // Monday
-    return s;
+    return fixtures::ev(std::move(desc), std::move(time), {2});
 }
 
 class Resume : public ::testing::Test

@@ -151,7 +151,7 @@ TEST_F(Config, OpensOnOptionsAndHandsBackTheTwoSettings)
     EXPECT_EQ(dialog.txt_quarnpath->text(), QuarnPath);
     EXPECT_FALSE(dialog.chk_hold->isChecked());
     EXPECT_FALSE(dialog.chk_resume->isChecked());
-    EXPECT_EQ(dialog.chk_resume->text(), "Go on from the clock after a restart");
+    EXPECT_EQ(dialog.chk_resume->text(), "Catch up forced events missed while stopped");
     EXPECT_EQ(dialog.chk_resume->parentWidget(), dialog.chk_hold->parentWidget());
     EXPECT_GT(dialog.chk_resume->y(), dialog.chk_hold->geometry().bottom()) << "under the hold option";
     EXPECT_TRUE(dialog.cmd_ok->isDefault());

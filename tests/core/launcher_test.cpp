@@ -16,6 +16,7 @@
 #include <ctime>
 
 using fixtures::RecordSpec;
+using fixtures::ev;
 using fixtures::forced;
 using fixtures::waitFor;
 using platform::Clock;
@@ -29,17 +30,6 @@ QDateTime on(int day, int h, int m, int s, int ms = 0)
 }
 constexpr int Mon = 21, Wed = 23, Thu = 24;
 
-RecordSpec ev(std::string desc, std::string time, std::initializer_list<int> weekdays, int16_t action = CMD_LAUNCH)
-{
-    RecordSpec s;
-    s.desc = std::move(desc);
-    s.time = std::move(time);
-    s.action = action;
-    s.fileName = s.desc;
-    for (int d : weekdays)
-        s.days[d - 1] = 1;
-    return s;
-}
 
 RecordSpec waited(RecordSpec s)
 {

@@ -2,12 +2,14 @@
 """The command-line options from a terminal without a display, against a
 launcher on a private session bus and with none running; gdbus finds the
 interface; a second start leaves the running launcher in charge; and a
-launcher started without a display says so and exits 1.
+launcher started without a display, or with a Qt platform whose display is
+missing, says so and exits 1.
 
 usage: control_e2e.py QMLAUNCH SAMPLE_SCHEDULE_SCRIPT
 """
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -29,17 +31,37 @@ def without_display(env):
     return env
 
 
-def check_no_display(exe, env):
-    for display, why in ((None, "neither DISPLAY nor WAYLAND_DISPLAY is set"),
-                         (":%d" % (6000 + os.getpid() % 3000), "does not answer")):
-        run_env = without_display(env)
-        if display:
-            run_env["DISPLAY"] = display
-        out = run(exe, run_env)
-        lines = out.stderr.splitlines()
-        check(out.returncode == 1, "without a display the launcher exits 1, not %d" % out.returncode)
-        check(len(lines) == 1 and "needs a graphical session" in lines[0] and why in lines[0]
-              and "--status" in lines[0], "without a display one line says why: %r" % out.stderr)
+def check_no_display(exe, env, tmp):
+    """Each start whose Qt platform would find no display: one line and exit 1,
+    never Qt's abort. A socket nobody listens on is a compositor gone."""
+    runtime = env["XDG_RUNTIME_DIR"]
+    stale = socket.socket(socket.AF_UNIX)
+    stale.bind(os.path.join(runtime, "wayland-stale"))
+    stale.close()
+    live = socket.socket(socket.AF_UNIX)
+    live.bind(os.path.join(runtime, "wayland-live"))
+    live.listen(4)
+    dead_x = ":%d" % (6000 + os.getpid() % 3000)
+    no_session = ("needs a graphical session", "--status")
+    cases = [
+        ({}, no_session + ("neither DISPLAY nor WAYLAND_DISPLAY is set",)),
+        ({"DISPLAY": dead_x}, no_session + ("does not answer",)),
+        ({"WAYLAND_DISPLAY": "wayland-stale"}, no_session + ("no Wayland compositor answers",)),
+        ({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-stale"},
+         no_session + ("no Wayland compositor answers",)),
+        ({"QT_QPA_PLATFORM": "xcb", "WAYLAND_DISPLAY": "wayland-live"},
+         ("QT_QPA_PLATFORM=xcb: DISPLAY is not set", "set it to wayland")),
+    ]
+    try:
+        for setting, parts in cases:
+            run_env = dict(without_display(env), **setting)
+            out = run(exe, run_env)
+            lines = out.stderr.splitlines()
+            check(out.returncode == 1, "%r: the launcher exits 1, not %d" % (setting, out.returncode))
+            check(len(lines) == 1 and all(part in lines[0] for part in parts),
+                  "%r: one line says why: %r" % (setting, out.stderr))
+    finally:
+        live.close()
 
 
 def check_no_launcher(exe, env, schedule):
@@ -70,7 +92,7 @@ def main():
             env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address, **private_home(tmp), QMLAUNCH_NO_ERROR_BOX="1")
             terminal = without_display(env)
 
-            check_no_display(exe, env)
+            check_no_display(exe, env, tmp)
             check_no_launcher(exe, terminal, schedule)
 
             # Sunday 07:00 on the launcher's clock.

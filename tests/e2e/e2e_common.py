@@ -18,11 +18,19 @@ def load_writer(path):
 
 
 def runtime_dir(tmp):
-    """A private XDG_RUNTIME_DIR inside the test's folder: the launcher's lock
-    goes there, never into the user's own."""
+    """A private XDG_RUNTIME_DIR inside the test's folder: what Qt and the
+    session keep there stays out of the user's own."""
     path = os.path.join(tmp, "runtime")
     os.makedirs(path, mode=0o700, exist_ok=True)
     os.chmod(path, 0o700)
+    return path
+
+
+def lock_root(tmp):
+    """The root under which a launcher under test looks for its lock's folder
+    (QMLAUNCH_TEST_LOCK_ROOT): inside the test's folder, never the user's."""
+    path = os.path.join(tmp, "lockroot")
+    os.makedirs(os.path.join(path, "tmp"), exist_ok=True)
     return path
 
 
@@ -40,6 +48,7 @@ def private_home(tmp):
     for path in env.values():
         os.makedirs(path, exist_ok=True)
     env["XDG_RUNTIME_DIR"] = runtime_dir(tmp)
+    env["QMLAUNCH_TEST_LOCK_ROOT"] = lock_root(tmp)
     return env
 
 

@@ -14,7 +14,6 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$dir" >/dev/null
 [ -x "$dir/qmlaunch" ] || fail "no executable"
-[ -x "$dir/qmlaunch-standby" ] || fail "no standby helper beside it"
 [ -f "$dir/qmlaunch.dat" ] || fail "no schedule beside it"
 entry="$HOME/.local/share/applications/qmlaunch.desktop"
 [ -f "$entry" ] || fail "no menu entry"

@@ -94,9 +94,13 @@ def check_runs(exe, home, writer, tmp):
         env.update(DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=address, QT_QPA_PLATFORM="xcb")
         processes.append(subprocess.Popen(as_user() + [exe], env=env, stdout=subprocess.DEVNULL))
         # The running launcher answers for the schedule in the data folder
-        # once its splash is gone.
-        listed = lambda: run("--list").stdout
-        check(wait_until(lambda: "Packaged schedule" in listed(), 20),
+        # once its splash is gone (later on a busy machine).
+        def listed():
+            try:
+                return run("--list").stdout
+            except subprocess.TimeoutExpired:
+                return ""
+        check(wait_until(lambda: "Packaged schedule" in listed(), 60),
               "the launcher runs the schedule in the data folder: %r" % listed())
     finally:
         stop(processes)

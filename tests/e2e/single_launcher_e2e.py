@@ -15,8 +15,8 @@ import subprocess
 import sys
 import tempfile
 
-from e2e_common import (check, faked_clock, load_writer, next_weekday, private_home, report, start_private_bus,
-                        stop, wait_until)
+from e2e_common import (check, faked_clock, load_writer, next_weekday, private_home, report, runtime_dir,
+                        start_private_bus, stop, wait_until)
 
 TITLE = "Kestrion Media Quillmoor Launcher v0.96"
 
@@ -119,6 +119,14 @@ def main():
                   and out.stderr.startswith("QmLaunch already runs for the schedule")
                   and "without a session bus" in out.stderr,
                   "a second start without the session bus: %d %r %r" % (out.returncode, out.stdout, out.stderr))
+            # An ssh login or a sudo -u shell names another runtime folder; the lock is still the one.
+            out = subprocess.run([exe], env=dict(env, DISPLAY=other_display,
+                                                  XDG_RUNTIME_DIR=runtime_dir(os.path.join(tmp, "ssh")),
+                                                  DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(tmp, "no-bus")),
+                                 capture_output=True, text=True, timeout=30)
+            check(out.returncode == 1 and out.stderr.startswith("QmLaunch already runs for the schedule"),
+                  "a second start with another runtime folder and no session bus: %d %r %r"
+                  % (out.returncode, out.stdout, out.stderr))
 
             try:
                 code = first.wait(timeout=45)

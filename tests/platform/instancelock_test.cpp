@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <functional>
+#include <cstdio>
 #include <unistd.h>
 
 using platform::InstanceLock;
@@ -33,7 +36,7 @@ class InstanceLockTest : public ::testing::Test
 {
 protected:
     testsupport::TempDir temp;
-    LockPlaces places{makeFolder(temp.file("runtime"), 0700), {}, temp.file("tmp")};
+    LockPlaces places{makeFolder(temp.file("runtime"), 0700), temp.file("tmp")};
     QString schedule = temp.file("launcher/qmlaunch.dat");
 
     void SetUp() override { QDir().mkpath(temp.file("launcher")); }
@@ -46,7 +49,7 @@ TEST_F(InstanceLockTest, ASecondLauncherOfTheScheduleFindsItHeldUntilTheFirstLea
     EXPECT_EQ(second.holder(), std::nullopt);
     ASSERT_EQ(first.acquire(), State::Acquired) << first.error().toStdString();
     // Beside the user's runtime files, not the schedule, whose folder may be read-only.
-    EXPECT_TRUE(first.lockPath().startsWith(places.runtimeDir + '/')) << first.lockPath().toStdString();
+    EXPECT_TRUE(first.lockPath().startsWith(places.userRuntimeDir + '/')) << first.lockPath().toStdString();
     EXPECT_EQ(second.acquire(), State::HeldElsewhere);
     EXPECT_EQ(second.holder(), std::optional<pid_t>(getpid()));
 
@@ -97,24 +100,25 @@ TEST_F(InstanceLockTest, TheScheduleIsNamedByItsCanonicalPath)
     EXPECT_EQ(viaLink.acquire(), State::HeldElsewhere);
 }
 
-TEST_F(InstanceLockTest, TheLockGoesToTheFirstFolderOfThisUserAlone)
+TEST_F(InstanceLockTest, TheLockGoesToTheUsersRuntimeFolderWhenItIsTheirsAloneElseUnderTmp)
 {
-    const QString runtime = makeFolder(temp.file("rt"), 0700);
     const QString userRuntime = makeFolder(temp.file("user-rt"), 0700);
     const QString open = makeFolder(temp.file("open"), 0777);
     const QString tmp = makeFolder(temp.file("t"), 0777);
     const QString own = tmp + QStringLiteral("/qmlaunch-%1").arg(geteuid());
+    const QString root = temp.file("root");
+    const QString rootRuntime = makeFolder(root + QStringLiteral("/run/user/%1").arg(geteuid()), 0700);
     struct Case
     {
         const char *name;
         LockPlaces places;
         QString expected;
     } cases[] = {
-        {"the runtime folder", {runtime, userRuntime, tmp}, runtime},
-        {"unset: the user's runtime folder", {{}, userRuntime, tmp}, userRuntime},
-        {"a relative one is ignored", {QStringLiteral("rt"), userRuntime, tmp}, userRuntime},
-        {"one others can write to is passed over", {open, {}, tmp}, own},
-        {"none: a private one under /tmp", {{}, temp.file("missing"), tmp}, own},
+        {"the user's runtime folder", {userRuntime, tmp}, userRuntime},
+        {"a relative one is ignored", {QStringLiteral("user-rt"), tmp}, own},
+        {"one others can write to is passed over", {open, tmp}, own},
+        {"none: a private one under /tmp", {temp.file("missing"), tmp}, own},
+        {"from the user id under a root", LockPlaces::under(root), rootRuntime},
     };
     for (const Case &c : cases) {
         QString error;
@@ -123,11 +127,64 @@ TEST_F(InstanceLockTest, TheLockGoesToTheFirstFolderOfThisUserAlone)
     EXPECT_EQ(modeOf(own), 0700u);
 }
 
+TEST_F(InstanceLockTest, StartsWithTwoRuntimeFoldersMeetTheOneLock)
+{
+    // As main() makes it: from the user id (under the tests' root), whatever
+    // XDG_RUNTIME_DIR says (an ssh login, a sudo -u shell).
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(makeFolder(temp.file("desktop-rt"), 0700)));
+    InstanceLock first(schedule);
+    ASSERT_EQ(first.acquire(), State::Acquired) << first.error().toStdString();
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(makeFolder(temp.file("ssh-rt"), 0700)));
+    InstanceLock second(schedule);
+    qputenv("XDG_RUNTIME_DIR", saved);
+    EXPECT_EQ(second.lockPath(), first.lockPath());
+    EXPECT_EQ(second.acquire(), State::HeldElsewhere);
+}
+
+TEST_F(InstanceLockTest, ALockFileThatIsNotTheUsersOwnRegularFileIsRefused)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(const QByteArray &)> plant; // false: cannot be planted here
+    } cases[] = {
+        {"a FIFO", [](const QByteArray &path) { return mkfifo(path.constData(), 0600) == 0; }},
+        {"a folder", [](const QByteArray &path) { return mkdir(path.constData(), 0700) == 0; }},
+        {"a link", [this](const QByteArray &path) {
+             return symlink(QFile::encodeName(temp.file("elsewhere")).constData(), path.constData()) == 0;
+         }},
+        // A file of another user's, open to all, on which that user may hold a lock.
+        {"another user's file", [](const QByteArray &path) {
+             if (geteuid() != 0)
+                 return false;
+             const int fd = open(path.constData(), O_RDWR | O_CREAT, 0666);
+             const bool planted = fd >= 0 && fchown(fd, 65534, 65534) == 0 && fchmod(fd, 0666) == 0;
+             close(fd);
+             return planted;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InstanceLock lock(schedule, places);
+        const QByteArray path = QFile::encodeName(lock.lockPath());
+        if (!c.plant(path)) {
+            std::printf("[  SKIPPED ] %s: needs root to plant\n", c.name);
+            continue;
+        }
+        EXPECT_EQ(lock.holder(), std::nullopt) << "not a launcher of ours";
+        EXPECT_EQ(lock.acquire(), State::Failed);
+        EXPECT_TRUE(lock.error().contains(lock.lockPath())) << lock.error().toStdString();
+        QFile::remove(lock.lockPath());
+        QDir().rmdir(lock.lockPath());
+    }
+}
+
 TEST_F(InstanceLockTest, APrivateFolderUnderTmpIsOursOrNotUsed)
 {
     const QString tmp = makeFolder(temp.file("t"), 0777);
     const QString own = tmp + QStringLiteral("/qmlaunch-%1").arg(geteuid());
-    const LockPlaces noRuntime{{}, {}, tmp};
+    const LockPlaces noRuntime{{}, tmp};
     QString error;
 
     // Ours but open to others: closed again.

@@ -1,6 +1,6 @@
 // Real launches of the test program, without an X display: arguments, working
 // directory, session and signals, error codes, reaping, how a program ended,
-// what it left running, and the windowless close by SIGTERM.
+// what it left running, and the windowless close by SIGTERM, then SIGKILL.
 #include "launchfixture.h"
 
 #include "platform/brokenpipes.h"
@@ -252,6 +252,24 @@ TEST_F(LaunchTest, ClosingAWindowlessProgramSendsSigtermAtOnce)
 
     EXPECT_EQ(desktop.closeInstance(instance).text(), "nothing to close (not running)");
     EXPECT_EQ(escalated.count(), 0);
+}
+
+// The deaf child sits in a process group of its own: SIGKILL reaches every
+// group of the session, not only the leader's.
+TEST_F(LaunchTest, ASessionThatOutlivesSigtermGetsSigkill)
+{
+    desktop.setKillGracePeriod(std::chrono::milliseconds(300));
+    QSignalSpy escalated(&desktop, &platform::Desktop::closeEscalated);
+    const uint16_t instance = launch("fork-deaf", "deaf");
+    ASSERT_TRUE(awaitRecord("deaf"));
+
+    EXPECT_EQ(desktop.closeInstance(instance).action, platform::CloseOutcome::Action::Terminated);
+    EXPECT_TRUE(awaitEvent("deaf", "sigterm-ignored"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return escalated.count() == 1; }, 10000));
+    EXPECT_EQ(escalated.at(0).at(0).value<uint16_t>(), instance);
+    EXPECT_EQ(escalated.at(0).at(1).value<platform::CloseOutcome>().text(),
+              "still running 0.3 s after SIGTERM: sent SIGKILL");
+    ASSERT_TRUE(awaitFinished(instance));
 }
 
 // A wrapper that starts the real program and ends: the instance is the

@@ -3,15 +3,19 @@
 // in $QMLTEST_RECORD, then by $QMLTEST_MODE:
 //   exit    ends at once (the default), with the status in $QMLTEST_STATUS
 //   idle    runs without a window until SIGTERM
+//   deaf    runs without a window and ignores SIGTERM; only SIGKILL ends it
 //   window  opens an X11 window and ends when it gets WM_DELETE_WINDOW
 //   bare-window  the same without WM_PROTOCOLS (the window manager must end it)
 //   tool-window  a main window and a tool window on top of it, as Tk and
 //           many editors have; a close of the tool window only closes that one
 //   stubborn-window  a window that refuses WM_DELETE_WINDOW; SIGTERM ends it
+//   self-activating-window  a window that asks to be activated once, when
+//           it is first hidden (as GTK 4 does late after mapping), and
+//           records "activated-itself", then "restored" when mapped again
 //   fork-MODE  forks a child into a process group of its own that runs MODE,
 //           and ends at once, as a wrapper script or a self-forking program
-// What happened ("deleted", "tool-deleted", "refused", "sigterm") is
-// appended to $QMLTEST_RECORD.events.
+// What happened ("deleted", "tool-deleted", "refused", "sigterm",
+// "sigterm-ignored", ...) is appended to $QMLTEST_RECORD.events.
 // It sets no _NET_WM_PID, like many Xt programs: its owner must be found
 // through the X-Resource extension.
 #include <csignal>
@@ -111,12 +115,37 @@ int runIdle()
     return 0;
 }
 
+int runDeaf()
+{
+    for (;;) {
+        sigsuspend(&g_waitMask);
+        if (g_terminated)
+            recordEvent("sigterm-ignored");
+        g_terminated = 0;
+    }
+}
+
 struct WindowTraits
 {
     bool deleteProtocol = true;
     bool toolWindow = false;
     bool refuseDelete = false;
+    bool activateWhenHidden = false;
 };
+
+// What a toolkit sends when it presents its window: a client's own request.
+void requestActivation(xcb_connection_t *c, xcb_window_t root, xcb_window_t window)
+{
+    xcb_client_message_event_t event {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(c, "_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = 1; // from an application
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+}
 
 xcb_window_t makeWindow(xcb_connection_t *c, xcb_screen_t *screen, int16_t x, const std::string &title,
                         bool deleteProtocol)
@@ -162,6 +191,7 @@ int runWindow(const WindowTraits &traits)
     }
     xcb_flush(c);
     const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
+    bool activated = false;
 
     // SIGTERM must also end the wait for X events.
     const int fd = xcb_get_file_descriptor(c);
@@ -172,6 +202,14 @@ int runWindow(const WindowTraits &traits)
         if (pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &g_waitMask) < 0)
             continue;
         while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (traits.activateWhenHidden && type == XCB_UNMAP_NOTIFY && !activated) {
+                activated = true;
+                requestActivation(c, screen->root, window);
+                recordEvent("activated-itself");
+            } else if (traits.activateWhenHidden && type == XCB_MAP_NOTIFY && activated) {
+                recordEvent("restored");
+            }
             const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
             const bool isDelete = (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE
                 && message->data.data32[0] == deleteWindow;
@@ -204,6 +242,8 @@ int run(const std::string &mode)
 {
     if (mode == "idle")
         return runIdle();
+    if (mode == "deaf")
+        return runDeaf();
     if (mode == "window")
         return runWindow({});
     if (mode == "bare-window")
@@ -212,6 +252,8 @@ int run(const std::string &mode)
         return runWindow({.toolWindow = true});
     if (mode == "stubborn-window")
         return runWindow({.refuseDelete = true});
+    if (mode == "self-activating-window")
+        return runWindow({.activateWhenHidden = true});
     return std::atoi(env("QMLTEST_STATUS").c_str());
 }
 

@@ -61,6 +61,7 @@ TEST(WordingTest, ACloseSaysWhatItDid)
         {{CloseOutcome::Action::AskedWindows, 2, 0ms}, "asked 2 windows to close"},
         {{CloseOutcome::Action::Terminated, 0, 0ms}, "sent SIGTERM (no window)"},
         {{CloseOutcome::Action::TerminatedAfterGrace, 0, 10s}, "still running after 10 s: sent SIGTERM"},
+        {{CloseOutcome::Action::KilledAfterGrace, 0, 10s}, "still running 10 s after SIGTERM: sent SIGKILL"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.outcome.text(), c.expected);

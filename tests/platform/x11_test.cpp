@@ -1,6 +1,7 @@
 // Windows of launched programs on a real X server (Xvfb, from the test's
 // wrapper) with openbox as the window manager, started here.
 #include "launchfixture.h"
+#include "platform/x11activation.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -299,4 +300,67 @@ TEST_F(X11Test, ProgramThatStaysAfterTheGraceGetsSigterm)
     EXPECT_EQ(outcome.text(), "still running after 0.3 s: sent SIGTERM");
     ASSERT_TRUE(awaitFinished(instance));
     EXPECT_EQ(events("stubborn"), (QStringList {"refused", "sigterm"}));
+}
+
+// GTK 4 asks for its window to be activated once it is mapped; where that
+// request reaches the window manager after the launcher's, the activation
+// shows the window again. The launcher asks again while the window settles.
+TEST_F(X11Test, AWindowThatActivatesItselfLateStaysMinimised)
+{
+    constexpr uint32_t kIconicState = 3;
+    const uint16_t instance = launch("self-activating-window", "late", {}, {}, 2);
+    const auto window = xcb_window_t(awaitWindow(instance));
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(awaitEvent("late", "restored"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return probe.cardinals(window, "WM_STATE").value(0) == kIconicState; },
+                                kWaitMs));
+}
+
+TEST_F(X11Test, Gtk4WindowStartsMinimised)
+{
+    constexpr uint32_t kIconicState = 3;
+    const uint16_t instance = launchFile(QStringLiteral("/usr/bin/python3"), "gtk4", "gtk4",
+                                         QStringLiteral(QMLTEST_GTK4_PROGRAM), {}, 2);
+    const auto window = xcb_window_t(awaitWindow(instance));
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return probe.cardinals(window, "WM_STATE").value(0) == kIconicState; },
+                                kWaitMs));
+}
+
+// A window of ours with an old user time, as the launcher's is when a second
+// start reaches it over the bus, comes in front of a GTK 4 window the user
+// has just clicked in.
+TEST_F(X11Test, ActivationBringsOurWindowOverAFocusedGtk4Window)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = probe.root();
+    const xcb_window_t ours = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, ours, root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const uint32_t oldUserTime = 1000;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, ours, probe.atom("_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL, 32, 1,
+                        &oldUserTime);
+    xcb_map_window(c, ours);
+    xcb_flush(c);
+    const auto active = [&] { return probe.cardinals(root, "_NET_ACTIVE_WINDOW").value(0); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return active() == ours; }, kWaitMs));
+
+    const uint16_t instance = launchFile(QStringLiteral("/usr/bin/python3"), "gtk4", "gtk4",
+                                         QStringLiteral(QMLTEST_GTK4_PROGRAM));
+    const auto gtk = xcb_window_t(awaitWindow(instance));
+    ASSERT_NE(gtk, 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return active() == gtk; }, kWaitMs));
+    // Through the X test extension, as a user's click.
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                                  QString::number(gtk), QStringLiteral("20"), QStringLiteral("20"),
+                                                  QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.cardinals(gtk, "_NET_WM_USER_TIME").value(0) > oldUserTime; },
+                                kWaitMs));
+
+    EXPECT_TRUE(platform::X11Activation::activate(ours));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return active() == ours; }, kWaitMs));
+    // The list runs bottom to top.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return probe.cardinals(root, "_NET_CLIENT_LIST_STACKING").endsWith(ours); },
+                                kWaitMs));
+    xcb_disconnect(c);
 }

@@ -5,6 +5,7 @@
 #include "store/ioerror.h"
 #include "store/settingsfile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -37,6 +38,24 @@ QByteArray readBytes(const QString &path)
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     return f.readAll();
 }
+
+// n records, each named by its place ("r0001" ...), set for Monday and
+// Wednesday; the bytes of a file of them.
+QByteArray numberedRecords(int n)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= n; ++i)
+        bytes += fixtures::record(on(QString::asprintf("r%04d", i).toStdString(), {2, 4}));
+    return bytes;
+}
+
+// A device that says it has no size, as a pipe would.
+class SequentialBuffer : public QBuffer
+{
+public:
+    using QBuffer::QBuffer;
+    bool isSequential() const override { return true; }
+};
 
 class DataFileTest : public ::testing::Test
 {
@@ -166,6 +185,96 @@ TEST_F(DataFileTest, AcceptedSaveWritesBothFiles)
     const QByteArray text = readBytes(ini);
     EXPECT_NE(text.indexOf("HoldConfig=1"), -1) << text.constData();
     EXPECT_NE(text.indexOf("QuarnPath=/opt/quarn"), -1) << text.constData();
+}
+
+TEST_F(DataFileTest, ReadsTheFirstThousandRecordsAndCountsTheRest)
+{
+    struct Case
+    {
+        int records;
+        QByteArray trailer; // bytes of an incomplete last record
+        qint64 notRead;
+    } cases[] = {{1000, QByteArray(100, 'z'), 0}, {1001, {}, 1}, {1003, QByteArray(100, 'z'), 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.records);
+        writeBytes(path, numberedRecords(c.records) + c.trailer);
+        for (const bool split : {false, true}) {
+            const DataFile::ReadResult result = DataFile::read(path, split, table);
+            EXPECT_EQ(result.records, 1000);
+            EXPECT_EQ(result.notRead, c.notRead);
+            EXPECT_FALSE(result.notReadAtLeast);
+            // One copy per day of a record, and no more than the thousand records give.
+            ASSERT_EQ(table.count(), split ? 2000 : 1000);
+            EXPECT_EQ(table.at(table.count() - 1)->Desc.toQString(), "r1000");
+        }
+        const QString notice = DataFile::read(path, false, table).notice(path);
+        if (c.notRead == 0) {
+            EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(notice.contains(path)) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(QStringLiteral(" %1 more were not read").arg(c.notRead))) << notice.toStdString();
+    }
+
+    // With no size to count by, one record more says there are more.
+    QByteArray bytes = numberedRecords(1003);
+    SequentialBuffer pipe(&bytes);
+    ASSERT_TRUE(pipe.open(QIODevice::ReadOnly));
+    const DataFile::ReadResult result = DataFile::read(pipe, "pipe", false, table);
+    EXPECT_EQ(table.count(), 1000);
+    EXPECT_EQ(result.notRead, 1);
+    EXPECT_TRUE(result.notReadAtLeast);
+    EXPECT_TRUE(result.notice("pipe").contains("at least 1 more")) << result.notice("pipe").toStdString();
+}
+
+TEST_F(DataFileTest, ASaveKeepsTheRecordsNotReadByteForByte)
+{
+    const QByteArray old = numberedRecords(1003) + QByteArray(100, 'z');
+    writeBytes(path, old);
+    DataFile::read(path, false, table);
+    // The operator deletes the first row and renames another.
+    table.removeAt(0);
+    table.at(0)->Desc.assign("renamed");
+    DataFile::save(path, table);
+
+    const qint64 tailFrom = 1000 * qint64(TEvent::RecordSize);
+    const QByteArray saved = readBytes(path);
+    ASSERT_EQ(saved.size(), 999 * TEvent::RecordSize + old.size() - tailFrom);
+    EXPECT_EQ(saved.mid(999 * TEvent::RecordSize), old.mid(tailFrom)) << "the unread records and trailer";
+    EXPECT_EQ(saved.mid(TEvent::RecordSize, 998 * TEvent::RecordSize),
+              old.mid(2 * TEvent::RecordSize, 998 * TEvent::RecordSize));
+    // The next read takes in the first record it did not read before.
+    const DataFile::ReadResult again = DataFile::read(path, false, table);
+    EXPECT_EQ(table.at(0)->Desc.toQString(), "renamed");
+    EXPECT_EQ(table.at(999)->Desc.toQString(), "r1001");
+    EXPECT_EQ(again.notRead, 2);
+}
+
+TEST_F(DataFileTest, ASparseTailStaysSparseAndInItsPlace)
+{
+    // A thousand records, then 64 MB that are mostly a hole, with one record
+    // in the middle of it and the file's end in a hole.
+    constexpr qint64 Size = 64 << 20;
+    constexpr qint64 Island = 40 << 20;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(numberedRecords(1000));
+        ASSERT_TRUE(f.resize(Size));
+        ASSERT_TRUE(f.seek(Island));
+        f.write(fixtures::record(on("island", {1})));
+    }
+    DataFile::read(path, false, table);
+    DataFile::save(path, table);
+
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.size(), Size);
+    ASSERT_TRUE(saved.seek(Island));
+    EXPECT_EQ(saved.read(TEvent::RecordSize), fixtures::record(on("island", {1})));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_LT(qint64(st.st_blocks) * 512, 8 << 20) << "the hole was written out";
 }
 
 // Where the schedule lives: beside the program unless a package put the

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,17 +27,23 @@ namespace {
 const QString Tool = QStringLiteral(SAVEFAULT_TOOL);
 
 // The generation of a whole file, or -1 when its records disagree or it is cut.
+// Every record's description is read from the bytes: a read of the schedule
+// stops at its first MAX_EVENTS records.
 int generationOf(const QString &path, int records)
 {
-    TEventArray table;
-    DataFile::read(path, false, table);
-    if (table.count() != records || QFileInfo(path).size() != qint64(records) * TEvent::RecordSize)
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != qint64(records) * TEvent::RecordSize)
         return -1;
-    const QString first = table.at(0)->Desc.toQString();
-    for (int i = 1; i < table.count(); ++i)
-        if (table.at(i)->Desc.toQString() != first)
+    const QByteArray bytes = file.readAll();
+    const auto descOf = [&bytes](int i) {
+        const qint64 at = qint64(i) * TEvent::RecordSize;
+        return bytes.mid(at + 1, uint8_t(bytes[at]));
+    };
+    const QByteArray first = descOf(0);
+    for (int i = 1; i < records; ++i)
+        if (descOf(i) != first)
             return -1;
-    return first.mid(QStringLiteral("generation ").size()).toInt();
+    return first.mid(qsizetype(strlen("generation "))).toInt();
 }
 
 int runOnce(const QString &path, int records, int generation, QString *output = nullptr,
@@ -172,6 +179,21 @@ TEST_F(SharedInstall, AFailedWriteInPlacePutsTheOldContentsBack)
     EXPECT_NE(output.indexOf("qmlaunch.dat"), -1) << output.toStdString();
     EXPECT_EQ(output.indexOf("lost"), -1) << output.toStdString();
     EXPECT_EQ(generationOf(path, 5), 1);
+}
+
+TEST_F(SharedInstall, AFileWithRecordsNotReadIsNotWrittenInPlace)
+{
+    // More records than a read takes: in place, a failure could lose the rest.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(runOnce(path, 1003, 1), 0);
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    else
+        ::chmod(QFile::encodeName(folder).constData(), 0555);
+    QString output;
+    EXPECT_EQ(runOnce(path, 7, 2, &output, asSaver), 1);
+    EXPECT_NE(output.indexOf("not written in place"), -1) << output.toStdString();
+    EXPECT_EQ(generationOf(path, 1003), 1);
 }
 
 TEST(SaveFaults, AFolderThatCannotBeSyncedIsAFailedSave)

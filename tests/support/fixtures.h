@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 // Record images built byte by byte from the layout table, independent of the
 // code under test.
 
@@ -67,6 +69,19 @@ inline bool writeDataFile(const QString &path, const std::vector<RecordSpec> &re
     for (const RecordSpec &r : records)
         f.write(record(r));
     return f.flush();
+}
+
+// An event on the given weekdays (1 = Sunday), its file named as it is.
+inline RecordSpec ev(std::string desc, std::string time, std::initializer_list<int> days, int16_t action = 0)
+{
+    RecordSpec s;
+    s.desc = std::move(desc);
+    s.time = std::move(time);
+    s.action = action;
+    s.fileName = s.desc;
+    for (int d : days)
+        s.days[d - 1] = 1;
+    return s;
 }
 
 inline RecordSpec forced(RecordSpec s)

@@ -6,6 +6,9 @@ private_home() {
     export HOME="$1/home"
     export XDG_CONFIG_HOME="$HOME/.config" XDG_STATE_HOME="$HOME/.local/state" \
         XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share" XDG_RUNTIME_DIR="$1/runtime"
-    mkdir -p "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+    # The launcher's lock: its folder comes from the user id, under this root.
+    export QMLAUNCH_TEST_LOCK_ROOT="$1/lockroot"
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" \
+        "$QMLAUNCH_TEST_LOCK_ROOT/tmp"
     chmod 700 "$XDG_RUNTIME_DIR"
 }

@@ -17,7 +17,10 @@ void isolateUserFolders()
         {"XDG_DATA_HOME", root + QStringLiteral("/.local/share")},
         // Private, as Qt wants it.
         {"XDG_RUNTIME_DIR", root + QStringLiteral("/runtime")},
+        // The launcher's lock: its folder comes from the user id, under this root.
+        {"QMLAUNCH_TEST_LOCK_ROOT", root + QStringLiteral("/lockroot")},
     };
+    QDir().mkpath(root + QStringLiteral("/lockroot/tmp"));
     for (const auto &[variable, folder] : folders) {
         QDir().mkpath(folder);
         qputenv(variable, QFile::encodeName(folder));

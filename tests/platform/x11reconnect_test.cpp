@@ -1,0 +1,113 @@
+// The X server goes and comes back on the same display number, as Xwayland
+// does when its compositor restarts: the launcher connects again, says so once
+// each way, and closes a program of the new server politely.
+#include "launchfixture.h"
+
+#include <QProcess>
+#include <QTest>
+#include <xcb/xcb.h>
+
+using testsupport::LaunchFixture;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+QStringList g_messages;
+
+void collect(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.contains(QLatin1String("X server")))
+        g_messages.append(message);
+}
+
+bool serverAnswers(const QByteArray &display)
+{
+    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+class X11ReconnectTest : public LaunchFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_oldDisplay = qgetenv("DISPLAY");
+        // The server picks a free number and says which.
+        startServer({QStringLiteral("-displayfd"), QStringLiteral("1")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->canReadLine(); }, kWaitMs));
+        m_display = ':' + m_server->readLine().trimmed();
+        ASSERT_TRUE(serverAnswers(m_display));
+        qputenv("DISPLAY", m_display);
+        m_oldHandler = qInstallMessageHandler(collect);
+    }
+
+    void TearDown() override
+    {
+        LaunchFixture::TearDown();
+        qInstallMessageHandler(m_oldHandler);
+        stopServer();
+        qputenv("DISPLAY", m_oldDisplay);
+    }
+
+    void startServer(QStringList arguments)
+    {
+        m_server = std::make_unique<QProcess>();
+        m_server->setProgram(QStringLiteral("Xvfb"));
+        m_server->setArguments(arguments << QStringLiteral("-nolisten") << QStringLiteral("tcp"));
+        m_server->start();
+        ASSERT_TRUE(m_server->waitForStarted());
+    }
+
+    void stopServer()
+    {
+        if (!m_server)
+            return;
+        m_server->terminate(); // by its pid
+        if (!m_server->waitForFinished(kWaitMs))
+            m_server->kill();
+        m_server->waitForFinished(kWaitMs);
+        m_server.reset();
+    }
+
+    void restartServer()
+    {
+        stopServer();
+        startServer({QString::fromLatin1(m_display)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return serverAnswers(m_display); }, kWaitMs));
+    }
+
+    // Asked to close, it ends by its window's delete request.
+    void expectPoliteClose(const QString &name)
+    {
+        const uint16_t instance = launch(QStringLiteral("window"), name);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const platform::WindowId window = desktop.findWindowFromInstance(instance);
+                return window != 0 && !platform::LinuxDesktop::isSessionWindow(window);
+            },
+            kWaitMs));
+        EXPECT_EQ(desktop.closeInstance(instance).text(), "asked 1 window to close");
+        EXPECT_TRUE(awaitEvent(name, QStringLiteral("deleted")));
+        EXPECT_TRUE(awaitFinished(instance));
+    }
+
+    std::unique_ptr<QProcess> m_server;
+    QByteArray m_display;
+    QByteArray m_oldDisplay;
+    QtMessageHandler m_oldHandler = nullptr;
+};
+
+TEST_F(X11ReconnectTest, AfterTheServerRestartsAProgramIsClosedPolitelyAgain)
+{
+    expectPoliteClose(QStringLiteral("before"));
+    restartServer();
+    expectPoliteClose(QStringLiteral("after"));
+    ASSERT_EQ(g_messages.size(), 2) << g_messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(g_messages.at(0).contains(QLatin1String("broke")));
+    EXPECT_TRUE(g_messages.at(1).contains(QLatin1String("again")));
+}
+
+} // namespace
