@@ -10,7 +10,9 @@
 #include "app/mainform.h"
 #include "app/scheduletextcommand.h"
 #include "controls/classicstyle.h"
+#include "controls/noticewindow.h"
 #include "platform/brokenpipes.h"
+#include "platform/desktop.h"
 #include "platform/graphicalsession.h"
 #include "platform/instancelock.h"
 #include "platform/clock.h"
@@ -159,6 +161,10 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
     case ControlService::Registration::Registered:
         break;
     }
+
+    // Where no notification service shows a notice, this window does.
+    TNoticeWindow notices;
+    QObject::connect(&platform::desktop(), &platform::Desktop::noticeNotDelivered, &notices, &TNoticeWindow::add);
 
     MainFormOptions options;
     options.arguments = arguments;

@@ -252,7 +252,7 @@ void TMainForm::FormCreate()
         Credits->SetRunning(true);
 
         ComLine = 0;
-        if (!m_options.arguments.isEmpty() && m_options.arguments.first().toUpper().contains(QStringLiteral("CONFIG"))) {
+        if (!m_options.arguments.isEmpty() && control::asksForConfiguration(m_options.arguments.first())) {
             ComLine = 1;
             Smiley1Click();
         }

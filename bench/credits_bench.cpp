@@ -1,5 +1,9 @@
 // One frame of the credits strip and one paint of the splash gradient, each
 // beside a floor of the same size: fill a pixmap and copy it to another.
+// Run with QT_SCALE_FACTOR=2 for the figures of a scaled screen; the floor is
+// then of the strip's size in device pixels.
+#include "app/fonts.h"
+#include "controls/classicstyle.h"
 #include "controls/creditslines.h"
 #include "controls/gradientfill.h"
 #include "controls/polycredits.h"
@@ -31,12 +35,15 @@ QStringList twentyLines()
     return lines.mid(0, 20);
 }
 
-// The main window's strip: 453 x 53, a 13-pixel font.
-void setUpStrip(TPolyCredits &strip, int polygons, bool withText)
+// The main window's strip: 453 x 53, a 13-pixel font (the bitmap face
+// "System" for bitmap = true, as the window has it).
+void setUpStrip(TPolyCredits &strip, int polygons, bool withText, bool bitmap = false)
 {
     strip.resize(453, 53);
     strip.setNumberPolygons(polygons);
     QFont font;
+    if (bitmap)
+        font.setFamily(QStringLiteral("System"));
     font.setPixelSize(13);
     strip.setFont(font);
     if (withText)
@@ -45,7 +52,7 @@ void setUpStrip(TPolyCredits &strip, int polygons, bool withText)
 
 void BM_FloorStrip(benchmark::State &state)
 {
-    fillAndCopy(state, {453, 53});
+    fillAndCopy(state, QSize(453, 53) * qApp->devicePixelRatio());
 }
 BENCHMARK(BM_FloorStrip);
 
@@ -55,7 +62,7 @@ BENCHMARK(BM_FloorStrip);
 void BM_StripFrame(benchmark::State &state)
 {
     TPolyCredits strip;
-    setUpStrip(strip, int(state.range(0)), state.range(1) != 0);
+    setUpStrip(strip, int(state.range(0)), state.range(1) != 0, state.range(2) != 0);
     strip.show();
     if (!QTest::qWaitForWindowExposed(&strip))
         state.SkipWithError("strip never exposed");
@@ -64,7 +71,7 @@ void BM_StripFrame(benchmark::State &state)
         strip.WMTimer();
     strip.SetRunning(false);
 }
-BENCHMARK(BM_StripFrame)->Args({3, 1})->Args({0, 1})->Args({3, 0})->Args({0, 0});
+BENCHMARK(BM_StripFrame)->Args({3, 1, 0})->Args({0, 1, 0})->Args({3, 0, 0})->Args({0, 0, 0})->Args({3, 1, 1});
 
 void BM_FloorSplash(benchmark::State &state)
 {
@@ -101,6 +108,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the launcher has them: its faces, and its style with its look on a
+    // scaled screen.
+    app.setStyle(new TClassicStyle);
+    registerApplicationFonts();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,5 +1,7 @@
 #include "classicstyle.h"
 
+#include "controls/pixelscaler.h"
+
 namespace {
 constexpr int LabelSpacing = 3;
 } // namespace
@@ -13,4 +15,16 @@ int TClassicStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, c
     default:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
+}
+
+void TClassicStyle::polish(QWidget *widget)
+{
+    QProxyStyle::polish(widget);
+    TPixelScaler::instance().install(widget);
+}
+
+void TClassicStyle::unpolish(QWidget *widget)
+{
+    TPixelScaler::instance().uninstall(widget);
+    QProxyStyle::unpolish(widget);
 }

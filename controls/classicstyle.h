@@ -4,7 +4,8 @@
 
 // The platform's style with the original window library's spacing where the
 // fixed layouts need it: the text of a check box or radio button starts
-// 3 pixels after its box, so captions sized for that fit.
+// 3 pixels after its box, so captions sized for that fit. On a scaled screen
+// every widget it polishes keeps its pixels square (TPixelScaler).
 class TClassicStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -14,4 +15,8 @@ public:
 
     int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
                     const QWidget *widget = nullptr) const override;
+    void polish(QWidget *widget) override;
+    void unpolish(QWidget *widget) override;
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
 };

@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPixmap>
 
 #include <algorithm>
@@ -283,9 +284,8 @@ int TLEDGadget::rowHeight() const
     return lineGeometry() ? 20 * FSegmentSize : 30 * (FSegmentSize - 1);
 }
 
-QPixmap TLEDGadget::createOffscreenBitmap() const
+QPixmap TLEDGadget::createOffscreenBitmap(qreal ratio) const
 {
-    const qreal ratio = devicePixelRatioF();
     QPixmap bitmap(size() * ratio);
     bitmap.setDevicePixelRatio(ratio);
     return bitmap;
@@ -295,7 +295,8 @@ void TLEDGadget::paintEvent(QPaintEvent *)
 {
     QPainter screen(this);
     if (!FDrawOnScreen) {
-        QPixmap bitmap = createOffscreenBitmap();
+        // The device really painted on: the screen, or a picture of the control.
+        QPixmap bitmap = createOffscreenBitmap(screen.paintEngine()->paintDevice()->devicePixelRatioF());
         if (!bitmap.isNull()) {
             {
                 QPainter offscreen(&bitmap);

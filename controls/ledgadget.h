@@ -84,8 +84,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
     // The off-screen bitmap a paint is composed in; a null pixmap (no memory
-    // for it) makes the paint draw straight onto the control.
-    virtual QPixmap createOffscreenBitmap() const;
+    // for it) makes the paint draw straight onto the control. Its pixel
+    // ratio is that of the device painted on, which need not be the screen's.
+    virtual QPixmap createOffscreenBitmap(qreal ratio) const;
 
 private:
     // Corners of every segment in pixels, for the current size and mode.

@@ -206,6 +206,8 @@ void TLauncher::beginConfiguration(const QDateTime &now)
     m_dayLeftAtConfiguration.clear();
     for (const TSchedule::Miss &miss : m_schedule.dayEnding(now.date().addDays(1).startOfDay()))
         m_dayLeftAtConfiguration.emplace_back(*m_schedule.eventOfRow(miss.row), miss);
+    // No tick reaches the table while it is edited.
+    unlist();
 }
 
 void TLauncher::endConfiguration(const QDateTime &now, bool shown, bool completed)
@@ -423,7 +425,7 @@ void TLauncher::carryOut(const TEvent &E, const QDateTime &now, int row)
         break;
     case CMD_REBOOT:
         m_history->restartAsked(now, E, id);
-        m_restartAskedBy = {eventTimeText(E), E.Desc.toQString(), false, id};
+        m_restartAskedBy = {eventTimeText(E), E.Desc.toQString(), false, id, {}};
         platform::desktop().rebootSystem();
         break;
     case CMD_EXIT:
@@ -462,12 +464,13 @@ void TLauncher::launch(const TEvent &event, const QDateTime &now, int row)
         qWarning("QmLaunch: \"%s\" could not start \"%s\": %s", qPrintable(description),
                  qPrintable(event.FileName.toQString()), qPrintable(reason));
         m_history->couldNotStart(now, event, reason, id);
-        platform::desktop().notify(QStringLiteral("\"%1\" could not start").arg(description),
-                                   QStringLiteral("%1: %2").arg(event.FileName.toQString(), reason), description);
+        platform::desktop().notifyFailure(event.FileName.toQString(),
+                                          QStringLiteral("\"%1\" could not start").arg(description),
+                                          QStringLiteral("%1: %2").arg(event.FileName.toQString(), reason), description);
         return;
     }
     m_history->started(now, event, platform::desktop().processId(instance), id);
-    m_launched[instance] = {eventTimeText(event), description, false, id};
+    m_launched[instance] = {eventTimeText(event), description, false, id, event.FileName.toQString()};
 
     // "Wait until program has finished": only a started program is awaited.
     // The pointer moves on at once all the same; what waits is the count of
@@ -519,8 +522,8 @@ void TLauncher::programFinished(uint16_t instance, const platform::ProgramEnd &e
     m_history->ended(now, it->second.dueText, it->second.description, end, it->second.identity);
     // A program the schedule closed has not failed, whatever its status.
     if (end.failed() && !it->second.closedByUs && !m_closing)
-        platform::desktop().notify(QStringLiteral("\"%1\" failed").arg(it->second.description),
-                                   QStringLiteral("The program %1.").arg(end.text()), it->second.description);
+        platform::desktop().notifyFailure(it->second.program, QStringLiteral("\"%1\" failed").arg(it->second.description),
+                                          QStringLiteral("The program %1.").arg(end.text()), it->second.description);
 }
 
 void TLauncher::sessionEnded(uint16_t instance)

@@ -148,6 +148,7 @@ private:
         QString dueText, description;
         bool closedByUs = false;
         QString identity;
+        QString program; // as the event names it
     };
     std::map<uint16_t, Launched> m_launched;
     // The restart event whose answer is awaited.

@@ -151,7 +151,10 @@ bool TSchedule::relistDay(int16_t day, const QDate &date)
 
 void TSchedule::unlist()
 {
-    m_keptRow = 0;
+    // Unlisted twice (the dialog opens, then the table is read), the first
+    // keeps what was current.
+    if (m_todaysNum > 0)
+        m_keptRow = 0;
     if (m_todaysNum > 0 && !m_done) {
         m_keptRow = m_row;
         m_kept = identityOfRow(m_row);

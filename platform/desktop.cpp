@@ -10,6 +10,27 @@ std::unique_ptr<Desktop> g_desktop;
 
 Desktop::~Desktop() = default;
 
+void Desktop::notify(const QString &summary, const QString &body, const QString &replaceKey)
+{
+    Notice notice;
+    notice.summary = summary;
+    notice.body = body;
+    notice.replaceKey = replaceKey;
+    notify(notice);
+}
+
+void Desktop::notifyFailure(const QString &program, const QString &summary, const QString &body,
+                            const QString &replaceKey)
+{
+    Notice notice;
+    notice.summary = summary;
+    notice.body = body;
+    notice.replaceKey = replaceKey;
+    notice.urgency = Notice::Urgency::Critical;
+    notice.program = program;
+    notify(notice);
+}
+
 Desktop &desktop()
 {
     if (!g_desktop)

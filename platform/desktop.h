@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/closeoutcome.h"
+#include "platform/notice.h"
 #include "platform/programend.h"
 
 #include <QObject>
@@ -64,10 +65,16 @@ public:
     // document handed to an application already running, a failed start).
     virtual qint64 processId(uint16_t instance) const = 0;
 
-    // Shows a message to the operator without blocking. A message with the
-    // replaceKey of an earlier one takes that one's place instead of adding
-    // another; an empty key replaces nothing.
-    virtual void notify(const QString &summary, const QString &body, const QString &replaceKey = QString()) = 0;
+    // Shows a notice to the operator without blocking, through the desktop's
+    // notification service; noticeNotDelivered() when none answers.
+    virtual void notify(const Notice &notice) = 0;
+    // A plain notice; one with the replaceKey of an earlier one takes that
+    // one's place instead of adding another, an empty key replaces nothing.
+    void notify(const QString &summary, const QString &body, const QString &replaceKey = QString());
+    // A program could not start or has failed: a critical notice that shows
+    // the program's icon.
+    void notifyFailure(const QString &program, const QString &summary, const QString &body,
+                       const QString &replaceKey);
 
 signals:
     // The process a launch started (the leader of its session) has ended;
@@ -80,6 +87,9 @@ signals:
     void closeEscalated(uint16_t instance, const platform::CloseOutcome &outcome);
     // The answer to rebootSystem(): accepted or not, in words.
     void rebootAnswered(bool accepted, const QString &detail);
+    // No notification service showed the notice: a window of the program's
+    // own should.
+    void noticeNotDelivered(const platform::Notice &notice);
 };
 
 // The desktop in use; the real one unless a test installed another.

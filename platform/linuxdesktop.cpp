@@ -194,11 +194,13 @@ void LinuxDesktop::rebootSystem()
     m_restarter->reboot();
 }
 
-void LinuxDesktop::notify(const QString &summary, const QString &body, const QString &replaceKey)
+void LinuxDesktop::notify(const Notice &notice)
 {
-    if (!m_notifier)
+    if (!m_notifier) {
         m_notifier = std::make_unique<Notifier>();
-    m_notifier->notify(summary, body, replaceKey);
+        connect(m_notifier.get(), &Notifier::notDelivered, this, &Desktop::noticeNotDelivered);
+    }
+    m_notifier->notify(notice);
 }
 
 } // namespace platform

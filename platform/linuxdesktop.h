@@ -38,7 +38,8 @@ public:
     void postQuit(WindowId window) override;
     void rebootSystem() override;
     qint64 processId(uint16_t instance) const override;
-    void notify(const QString &summary, const QString &body, const QString &replaceKey = QString()) override;
+    void notify(const Notice &notice) override;
+    using Desktop::notify;
 
     // How long a closed instance may take to end before SIGTERM (tests).
     void setCloseGracePeriod(std::chrono::milliseconds grace);

@@ -1,20 +1,20 @@
 #include "notifier.h"
 
 #include "platform/clock.h"
+#include "platform/programicon.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QMessageBox>
 #include <QVariantMap>
-#include <algorithm>
 
 namespace platform {
 
 namespace {
 constexpr int kServiceTimeoutMs = 5000;
 constexpr int kDefaultExpiry = -1; // the service decides
+constexpr uchar kCriticalUrgency = 2;
 } // namespace
 
 Notifier::Notifier(QObject *parent)
@@ -30,20 +30,15 @@ Notifier::Notifier(const QDBusConnection &bus, QObject *parent)
 
 Notifier::~Notifier() = default;
 
-QMessageBox *Notifier::fallbackWindow() const
+void Notifier::notify(Notice notice)
 {
-    return m_fallback;
-}
-
-void Notifier::notify(const QString &summary, const QString &body, const QString &replaceKey)
-{
-    const Notice notice {summary, body, replaceKey, Clock::now()};
+    notice.at = Clock::now();
     if (!m_bus.isConnected()) {
-        showFallback(notice);
+        emit notDelivered(notice);
         return;
     }
-    if (!replaceKey.isEmpty()) {
-        Sent &sent = m_sent[replaceKey];
+    if (!notice.replaceKey.isEmpty()) {
+        Sent &sent = m_sent[notice.replaceKey];
         // Sent once the id of the one it replaces is known; a later one
         // with the same key replaces it in turn.
         if (sent.answerPending) {
@@ -57,13 +52,19 @@ void Notifier::notify(const QString &summary, const QString &body, const QString
 
 void Notifier::sendToService(const Notice &notice)
 {
-    const auto known = m_sent.find(notice.key);
-    const uint replacesId = notice.key.isEmpty() || known == m_sent.end() ? 0 : known->second.id;
+    const auto known = m_sent.find(notice.replaceKey);
+    const uint replacesId = notice.replaceKey.isEmpty() || known == m_sent.end() ? 0 : known->second.id;
+    QVariantMap hints {{QStringLiteral("desktop-entry"), QString::fromLatin1(DesktopEntry)}};
+    QString icon;
+    if (notice.urgency == Notice::Urgency::Critical) {
+        hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(kCriticalUrgency)));
+        icon = programIcon(notice.program);
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    call << QCoreApplication::applicationName() << replacesId << QString() << notice.summary << notice.body
-         << QStringList() << QVariantMap() << kDefaultExpiry;
+    call << QCoreApplication::applicationName() << replacesId << icon << notice.summary << notice.body
+         << QStringList() << hints << kDefaultExpiry;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kServiceTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, notice](QDBusPendingCallWatcher *w) {
         const QDBusPendingReply<uint> reply = *w;
@@ -75,12 +76,12 @@ void Notifier::sendToService(const Notice &notice)
 void Notifier::serviceAnswered(const Notice &notice, std::optional<uint> id)
 {
     if (id)
-        emit shown(true);
+        emit delivered();
     else
-        showFallback(notice);
-    if (notice.key.isEmpty())
+        emit notDelivered(notice);
+    if (notice.replaceKey.isEmpty())
         return;
-    Sent &sent = m_sent[notice.key];
+    Sent &sent = m_sent[notice.replaceKey];
     if (id)
         sent.id = *id;
     sent.answerPending = false;
@@ -90,47 +91,6 @@ void Notifier::serviceAnswered(const Notice &notice, std::optional<uint> id)
         sent.answerPending = true;
         sendToService(next);
     }
-}
-
-void Notifier::showFallback(const Notice &notice)
-{
-    if (!notice.key.isEmpty())
-        std::erase_if(m_notices, [&](const Notice &n) { return n.key == notice.key; });
-    m_notices.push_front(notice);
-    if (m_notices.size() > size_t(kMaxNotices))
-        m_notices.resize(kMaxNotices);
-
-    if (!m_fallback) {
-        auto *box = new QMessageBox(QMessageBox::Information, QString(), QString(), QMessageBox::Ok);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::NonModal);
-        box->setModal(false);
-        // A notice is the operator's own text, or a file name: never markup.
-        box->setTextFormat(Qt::PlainText);
-        // Closed by the operator: what it listed has been seen.
-        connect(box, &QObject::destroyed, this, [this] { m_notices.clear(); });
-        m_fallback = box;
-    }
-    m_fallback->setWindowTitle(notice.summary);
-    m_fallback->setText(fallbackText());
-    m_fallback->show();
-    m_fallback->raise();
-    emit shown(false);
-}
-
-// One line per notice, newest first, each with the time it came; the
-// summary only where it differs from the newest one's, which is the title.
-QString Notifier::fallbackText() const
-{
-    QStringList lines;
-    const QString &title = m_notices.front().summary;
-    for (const Notice &n : m_notices) {
-        QString line = n.at.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ");
-        if (n.summary != title)
-            line += n.summary + QStringLiteral(": ");
-        lines << line + n.body;
-    }
-    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace platform

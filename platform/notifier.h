@@ -1,27 +1,25 @@
 #pragma once
 
+#include "platform/notice.h"
+
 #include <QDBusConnection>
-#include <QDateTime>
 #include <QObject>
-#include <QPointer>
-#include <deque>
 #include <map>
 #include <optional>
 
-class QMessageBox;
-
 namespace platform {
 
-// Shows a message through the desktop's notification service; when no
-// service answers, in one message window of our own that does not block.
-// That window lists the notices newest first, the last kMaxNotices of them,
-// and starts afresh once the operator has closed it.
+// Shows a notice through the desktop's notification service. When no service
+// answers it says so (notDelivered), so that a window of the program's own
+// can show it instead: the platform shows no windows.
 class Notifier : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int kMaxNotices = 20;
+    // The name of the launcher's desktop entry, which the service may use
+    // for its name and icon.
+    static constexpr const char *DesktopEntry = "qmlaunch";
 
     // The session bus unless a test hands in another.
     explicit Notifier(QObject *parent = nullptr);
@@ -29,25 +27,16 @@ public:
     ~Notifier() override;
 
     // A notice with the replaceKey of an earlier one takes its place (the
-    // service's replaces_id; the earlier entry in the window); an empty key
-    // replaces nothing. Never waits for the service.
-    void notify(const QString &summary, const QString &body, const QString &replaceKey = QString());
-
-    // The fallback window while it is open (tests).
-    QMessageBox *fallbackWindow() const;
+    // service's replaces_id). Never waits for the service.
+    void notify(Notice notice);
 
 signals:
-    // The service took the message, or the fallback window is showing it.
-    void shown(bool byService);
+    // The service took the notice.
+    void delivered();
+    // No service answered: nobody has seen the notice yet. Its time is set.
+    void notDelivered(const platform::Notice &notice);
 
 private:
-    struct Notice
-    {
-        QString summary;
-        QString body;
-        QString key;
-        QDateTime at;
-    };
     // What the service knows of a key: the id it gave, and a notice that
     // waits for that id because the call before it has not been answered.
     struct Sent
@@ -59,13 +48,9 @@ private:
 
     void sendToService(const Notice &notice);
     void serviceAnswered(const Notice &notice, std::optional<uint> id);
-    void showFallback(const Notice &notice);
-    QString fallbackText() const;
 
     QDBusConnection m_bus;
     std::map<QString, Sent> m_sent;
-    std::deque<Notice> m_notices; // in the fallback window, newest first
-    QPointer<QMessageBox> m_fallback;
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Makes the README's screenshots under Xvfb with openbox: the main window
-# running a sample schedule, the configuration dialog and the event editor.
+# running a sample schedule, the configuration dialog and the event editor;
+# then the main window at the scales 1, 1.5 and 2 (main-window-1x.png etc.).
 # usage: scripts/screenshots.sh [BUILD_DIR]   (writes docs/screenshots/*.png)
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,13 +39,20 @@ shot() {
     echo "wrote $out/$3"
 }
 
-"$tmp/qmlaunch" &
-launcher=$!
-pids="$pids $launcher"
-main=$(window "Kestrion Media Quillmoor Launcher v0.96")
-shot "$main" 2 main-window.png
-kill "$launcher"
-wait "$launcher" 2>/dev/null || true
+# main_window SCALE FILE
+main_window() {
+    QT_SCALE_FACTOR=$1 "$tmp/qmlaunch" &
+    launcher=$!
+    pids="$pids $launcher"
+    main=$(window "Kestrion Media Quillmoor Launcher v0.96")
+    shot "$main" 2 "$2"
+    kill "$launcher"
+    wait "$launcher" 2>/dev/null || true
+}
+main_window 1 main-window.png
+for scale in 1 1.5 2; do
+    main_window "$scale" "main-window-${scale}x.png"
+done
 
 "$tmp/qmlaunch" CONFIG &
 launcher=$!

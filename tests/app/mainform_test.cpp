@@ -624,13 +624,15 @@ TEST_F(MainFormTest, TheHistorySaysWhatRanAndHowItEnded)
                              "@08:00:06\tboot\trestart asked for",
                              "@08:00:06\tboot\trestart: refused: Interactive authentication required.",
                          }));
-    // A failed start and a failed program notify; the program the schedule
-    // closed has not failed.
+    // A failed start and a failed program notify, critically and about the
+    // program; the program the schedule closed has not failed.
     QStringList failures;
     for (const auto &n : desktop->notices)
         if (!n.replaceKey.isEmpty())
-            failures << n.replaceKey + ": " + n.summary;
-    EXPECT_EQ(failures, (QStringList{"missing: \"missing\" could not start", "job: \"job\" failed"}));
+            failures << n.replaceKey + ": " + n.summary + " [" + n.program
+                            + (n.urgency == platform::Notice::Urgency::Critical ? ", critical]" : "]");
+    EXPECT_EQ(failures, (QStringList{"missing: \"missing\" could not start [missing, critical]",
+                                     "job: \"job\" failed [job, critical]"}));
 }
 
 TEST_F(MainFormTest, RepeatedFailuresOfOneEventReplaceTheirNotification)

@@ -85,7 +85,7 @@ struct CountingLabel : TLEDLabel
 // A control that can never have its off-screen bitmap.
 struct NoMemoryLabel : TLEDLabel
 {
-    QPixmap createOffscreenBitmap() const override { return {}; }
+    QPixmap createOffscreenBitmap(qreal) const override { return {}; }
 };
 
 } // namespace

@@ -31,6 +31,15 @@ QDateTime on(int day, int h, int m, int s, int ms = 0)
 constexpr int Mon = 21, Wed = 23, Thu = 24;
 
 
+std::unique_ptr<TEvent> eventOf(const RecordSpec &fields)
+{
+    const QByteArray image = fixtures::record(fields);
+    auto e = std::make_unique<TEvent>();
+    e->readFrom(std::span<const uint8_t, TEvent::RecordSize>(reinterpret_cast<const uint8_t *>(image.constData()),
+                                                            TEvent::RecordSize));
+    return e;
+}
+
 RecordSpec waited(RecordSpec s)
 {
     s.wait = 1;
@@ -56,13 +65,8 @@ protected:
 
     void start(const std::vector<RecordSpec> &events, const QDateTime &now, const QString &history = {})
     {
-        for (const RecordSpec &fields : events) {
-            const QByteArray image = fixtures::record(fields);
-            auto e = std::make_unique<TEvent>();
-            e->readFrom(std::span<const uint8_t, TEvent::RecordSize>(
-                reinterpret_cast<const uint8_t *>(image.constData()), TEvent::RecordSize));
-            table.append(std::move(e));
-        }
+        for (const RecordSpec &fields : events)
+            table.append(eventOf(fields));
         Clock::setFixed(now);
         launcher = std::make_unique<TLauncher>(
             &table, TLauncher::Options{history.isEmpty() ? dir.file("history.log") : history, "QmLaunch"});
@@ -149,14 +153,7 @@ TEST_F(LauncherTest, AnUnreadableHistoryCatchesNothingUpAndSaysSo)
     const QString folder = dir.file("history-folder");
     ASSERT_TRUE(QDir().mkpath(folder));
     QStringList notices;
-    auto events = std::vector<RecordSpec>{forced(ev("restart", "08:00:00", {2}, CMD_REBOOT))};
-    for (const RecordSpec &fields : events) {
-        const QByteArray image = fixtures::record(fields);
-        auto e = std::make_unique<TEvent>();
-        e->readFrom(std::span<const uint8_t, TEvent::RecordSize>(
-            reinterpret_cast<const uint8_t *>(image.constData()), TEvent::RecordSize));
-        table.append(std::move(e));
-    }
+    table.append(eventOf(forced(ev("restart", "08:00:00", {2}, CMD_REBOOT))));
     launcher = std::make_unique<TLauncher>(&table, TLauncher::Options{folder, "QmLaunch"});
     QObject::connect(launcher.get(), &TLauncher::notice, [&notices](const QString &n) { notices << n; });
     const QDateTime now = on(Mon, 9, 0, 0);
@@ -177,4 +174,40 @@ TEST_F(LauncherTest, GoingOnFromTheClockCatchesUpAForcedRowButNoRestartSinceABoo
           on(Mon, 9, 0, 0));
     EXPECT_EQ(desktop->reboots, 0);
     EXPECT_EQ(launched(), QStringList{"job"});
+}
+
+
+TEST_F(LauncherTest, AnAcceptedConfigurationKeepsTheCurrentEventAndRunsWhatWasAdded)
+{
+    start({ev("first", "19:00:00", {2}), ev("current", "19:40:00", {2})}, on(Mon, 19, 20, 0));
+    ASSERT_EQ(launcher->schedule().row(), 2);
+    // An earlier row is added above the current one: the pointer stays on
+    // the same event, not on the same row number.
+    launcher->beginConfiguration(on(Mon, 19, 30, 0));
+    table.insert(0, eventOf(ev("added", "19:33:00", {2})));
+    launcher->endConfiguration(on(Mon, 19, 30, 1), true, true);
+    EXPECT_EQ(launcher->schedule().currentEvent()->Desc.toQString(), "current");
+    run(on(Mon, 19, 30, 1, 500), on(Mon, 19, 40, 0));
+    EXPECT_EQ(launched(), QStringList{"current"});
+
+    // After the day's last row ran, an event added for later today runs.
+    launcher->beginConfiguration(on(Mon, 19, 45, 0));
+    table.append(eventOf(ev("late", "19:48:00", {2})));
+    launcher->endConfiguration(on(Mon, 19, 45, 1), true, true);
+    run(on(Mon, 19, 45, 1, 500), on(Mon, 19, 48, 0));
+    EXPECT_EQ(launched(), (QStringList{"current", "late"}));
+}
+
+TEST_F(LauncherTest, AHoldStillOpenIsNamedAfterManyStalls)
+{
+    start({ev("a", "08:00:00", {2}), ev("b", "09:00:00", {2})}, on(Mon, 7, 0, 0));
+    launcher->hold(on(Mon, 7, 0, 1));
+    // More stalls of the clock than the stretches kept; the hold stays open.
+    QDateTime t = on(Mon, 7, 0, 2);
+    for (int i = 0; i < 40; ++i, t = t.addSecs(5)) {
+        Clock::setFixed(t);
+        launcher->tick(t);
+    }
+    run(on(Mon, 7, 59, 59), on(Mon, 8, 0, 2));
+    EXPECT_EQ(history(), QStringList{"a\tdid not run: its second passed on hold"});
 }

@@ -14,7 +14,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFile>
-#include <QMessageBox>
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -195,40 +195,125 @@ TEST_F(DBusTest, RefusedOrMissingRestartJustReturns)
     EXPECT_FALSE(answered.takeFirst().at(0).toBool());
 }
 
-TEST_F(DBusTest, NotifyWithoutServiceFallsBackToANonModalWindow)
+namespace {
+
+platform::Notice notice(const QString &body, const QString &key = QString())
+{
+    platform::Notice n;
+    n.summary = QStringLiteral("QmLaunch");
+    n.body = body;
+    n.replaceKey = key;
+    return n;
+}
+
+// The hints of a Notify call as the mock recorded them.
+QVariantMap hintsOf(const QVariantList &call)
+{
+    return qdbus_cast<QVariantMap>(call.value(6).value<QDBusArgument>());
+}
+
+} // namespace
+
+// The platform shows no window of its own: it says the notice did not reach
+// anyone, with what it was and when it came.
+TEST_F(DBusTest, NotifyWithoutServiceSaysItWasNotDelivered)
 {
     Clock::setFixed(QDateTime(QDate(2027, 3, 1), QTime(8, 0, 0)));
     Notifier notifier(*bus);
-    QSignalSpy shown(&notifier, &Notifier::shown);
-    notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("Nightly maintenance begins"));
-    EXPECT_EQ(notifier.fallbackWindow(), nullptr); // asked, not waited for
-    ASSERT_TRUE(shown.wait(kWaitMs));
-    EXPECT_FALSE(shown.at(0).at(0).toBool());
-    QMessageBox *box = notifier.fallbackWindow();
-    ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->isVisible());
-    EXPECT_EQ(box->windowModality(), Qt::NonModal);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(box->windowTitle(), "QmLaunch");
-    EXPECT_EQ(box->text(), "08:00:00  Nightly maintenance begins");
-    EXPECT_EQ(box->textFormat(), Qt::PlainText);
-    box->close();
+    QSignalSpy notDelivered(&notifier, &Notifier::notDelivered);
+    notifier.notify(notice(QStringLiteral("Backup failed"), QStringLiteral("backup")));
+    EXPECT_EQ(notDelivered.count(), 0); // asked, not waited for
+    ASSERT_TRUE(notDelivered.wait(kWaitMs));
+    const auto missed = notDelivered.at(0).at(0).value<platform::Notice>();
+    EXPECT_EQ(missed.summary, "QmLaunch");
+    EXPECT_EQ(missed.body, "Backup failed");
+    EXPECT_EQ(missed.replaceKey, "backup");
+    EXPECT_EQ(missed.at, QDateTime(QDate(2027, 3, 1), QTime(8, 0, 0)));
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+TEST_F(DBusTest, NotifyWithoutAnyBusSaysSoAtOnce)
+{
+    const QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/qmltest"),
+                                                               QStringLiteral("qmltest-none"));
+    ASSERT_FALSE(none.isConnected());
+    Notifier notifier(none);
+    QSignalSpy notDelivered(&notifier, &Notifier::notDelivered);
+    notifier.notify(notice(QStringLiteral("No bus")));
+    EXPECT_EQ(notDelivered.count(), 1);
+    QDBusConnection::disconnectFromBus(QStringLiteral("qmltest-none"));
 }
 
 TEST_F(DBusTest, NotifyGoesToTheServiceWhenOneAnswers)
 {
     startMock(QStringLiteral("--session"), QStringLiteral("notification_daemon"), kNotifications);
     Notifier notifier(*bus);
-    QSignalSpy shown(&notifier, &Notifier::shown);
-    notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("Backup done"));
-    ASSERT_TRUE(shown.wait(kWaitMs));
-    EXPECT_TRUE(shown.at(0).at(0).toBool());
-    EXPECT_EQ(notifier.fallbackWindow(), nullptr);
+    QSignalSpy delivered(&notifier, &Notifier::delivered);
+    QSignalSpy notDelivered(&notifier, &Notifier::notDelivered);
+    notifier.notify(notice(QStringLiteral("Backup done")));
+    ASSERT_TRUE(delivered.wait(kWaitMs));
+    EXPECT_EQ(notDelivered.count(), 0);
     const QList<QVariantList> calls = callsOf(kNotifications, kNotificationsPath, QStringLiteral("Notify"));
     ASSERT_EQ(calls.size(), 1);
-    ASSERT_GE(calls.first().size(), 5);
+    ASSERT_GE(calls.first().size(), 7);
+    EXPECT_EQ(calls.first().at(2).toString(), ""); // no icon
     EXPECT_EQ(calls.first().at(3).toString(), "QmLaunch");
     EXPECT_EQ(calls.first().at(4).toString(), "Backup done");
+    const QVariantMap hints = hintsOf(calls.first());
+    EXPECT_EQ(hints.value("desktop-entry").toString(), "qmlaunch");
+    EXPECT_FALSE(hints.contains("urgency"));
+}
+
+// A failure is critical and shows the program's icon: the one of the
+// installed desktop entry that starts it, else the generic error icon.
+TEST_F(DBusTest, AFailureNoticeIsCriticalWithTheProgramsIcon)
+{
+    // Before GIO first reads the folders.
+    const QString data = temp.file(QStringLiteral("data"));
+    QDir().mkpath(data + QStringLiteral("/applications"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    const QString program = temp.file(QStringLiteral("qmltest-editor"));
+    QFile binary(program);
+    ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
+    binary.write("#!/bin/sh\n");
+    binary.close();
+    binary.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString entry = data + QStringLiteral("/applications/qmltest-editor.desktop");
+    QFile desktopFile(entry);
+    ASSERT_TRUE(desktopFile.open(QIODevice::WriteOnly));
+    desktopFile.write("[Desktop Entry]\nType=Application\nName=Test editor\nExec=" + QFile::encodeName(program)
+                      + " %F\nIcon=qmltest-editor-icon\n");
+    desktopFile.close();
+
+    startMock(QStringLiteral("--session"), QStringLiteral("notification_daemon"), kNotifications);
+    Notifier notifier(*bus);
+    QSignalSpy delivered(&notifier, &Notifier::delivered);
+    const struct
+    {
+        QString program, icon;
+    } cases[] = {
+        {program, QStringLiteral("qmltest-editor-icon")},
+        {entry, QStringLiteral("qmltest-editor-icon")},
+        {temp.file(QStringLiteral("unknown-program")), QStringLiteral("dialog-error")},
+        {QString(), QStringLiteral("dialog-error")},
+    };
+    for (const auto &c : cases) {
+        platform::Notice failure = notice(QStringLiteral("failed: ") + c.program);
+        failure.urgency = platform::Notice::Urgency::Critical;
+        failure.program = c.program;
+        notifier.notify(failure);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.count() == int(std::size(cases)); }, kWaitMs));
+    const QList<QVariantList> calls = callsOf(kNotifications, kNotificationsPath, QStringLiteral("Notify"));
+    ASSERT_EQ(calls.size(), int(std::size(cases)));
+    for (int i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(cases[i].program.toStdString());
+        EXPECT_EQ(calls[i].at(2).toString(), cases[i].icon);
+        const QVariantMap hints = hintsOf(calls[i]);
+        EXPECT_EQ(hints.value("urgency").toInt(), 2);
+        EXPECT_EQ(hints.value("urgency").metaType(), QMetaType::fromType<uchar>());
+        EXPECT_EQ(hints.value("desktop-entry").toString(), "qmlaunch");
+    }
 }
 
 // Repeated failures of one event are one notification, replaced each time;
@@ -237,12 +322,12 @@ TEST_F(DBusTest, NotifyWithAKeyReplacesTheEarlierNotification)
 {
     startMock(QStringLiteral("--session"), QStringLiteral("notification_daemon"), kNotifications);
     Notifier notifier(*bus);
-    QSignalSpy shown(&notifier, &Notifier::shown);
-    notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("Backup failed"), QStringLiteral("backup"));
-    notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("Backup failed again"), QStringLiteral("backup"));
-    notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("Mail failed"), QStringLiteral("mail"));
-    notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("Just a notice"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() == 4; }, kWaitMs));
+    QSignalSpy delivered(&notifier, &Notifier::delivered);
+    notifier.notify(notice(QStringLiteral("Backup failed"), QStringLiteral("backup")));
+    notifier.notify(notice(QStringLiteral("Backup failed again"), QStringLiteral("backup")));
+    notifier.notify(notice(QStringLiteral("Mail failed"), QStringLiteral("mail")));
+    notifier.notify(notice(QStringLiteral("Just a notice")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.count() == 4; }, kWaitMs));
 
     std::map<QString, uint> replacesIdOf;
     for (const QVariantList &call : callsOf(kNotifications, kNotificationsPath, QStringLiteral("Notify"))) {
@@ -255,66 +340,4 @@ TEST_F(DBusTest, NotifyWithAKeyReplacesTheEarlierNotification)
     EXPECT_EQ(replacesIdOf["Just a notice"], 0u);
     // The mock numbers new notifications from 1 in the order they come.
     EXPECT_EQ(replacesIdOf["Backup failed again"], 1u);
-}
-
-// One notice a second for weeks must not pile up windows.
-TEST_F(DBusTest, FallbackIsOneWindowWithTheLatestNoticesNewestFirst)
-{
-    Clock::setFixed(QDateTime(QDate(2027, 3, 1), QTime(8, 0, 0)));
-    const QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/qmltest"),
-                                                               QStringLiteral("qmltest-none"));
-    Notifier notifier(none);
-    const auto visibleBoxes = [] {
-        int count = 0;
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            count += qobject_cast<QMessageBox *>(widget) && widget->isVisible();
-        return count;
-    };
-    const int total = Notifier::kMaxNotices + 10;
-    for (int i = 1; i <= total; ++i) {
-        Clock::advance(1000);
-        notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("Notice %1").arg(i));
-    }
-    QApplication::processEvents();
-    EXPECT_EQ(visibleBoxes(), 1);
-    QMessageBox *box = notifier.fallbackWindow();
-    ASSERT_NE(box, nullptr);
-    const QStringList lines = box->text().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), Notifier::kMaxNotices);
-    EXPECT_EQ(lines.first(), QStringLiteral("08:00:%1  Notice %1").arg(total));
-    EXPECT_EQ(lines.last(), QStringLiteral("08:00:%1  Notice %1").arg(total - Notifier::kMaxNotices + 1));
-    EXPECT_EQ(box->windowTitle(), "QmLaunch");
-
-    // Closed by the operator: the next notice starts a new list.
-    box->close();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(notifier.fallbackWindow(), nullptr);
-    notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("Backup failed"), QStringLiteral("backup"));
-    ASSERT_NE(notifier.fallbackWindow(), nullptr);
-    EXPECT_EQ(notifier.fallbackWindow()->text(), "08:00:30  Backup failed");
-
-    // A keyed notice takes the place of its key's earlier entry; the title
-    // is the newest one's summary, and older ones of another say theirs.
-    Clock::advance(1000);
-    notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("Tea"));
-    Clock::advance(1000);
-    notifier.notify(QStringLiteral("QmLaunch: failure"), QStringLiteral("Backup failed again"), QStringLiteral("backup"));
-    EXPECT_EQ(notifier.fallbackWindow()->text(), "08:00:32  Backup failed again\n08:00:31  QmLaunch: Tea");
-    EXPECT_EQ(notifier.fallbackWindow()->windowTitle(), "QmLaunch: failure");
-    EXPECT_EQ(visibleBoxes(), 1);
-    notifier.fallbackWindow()->close();
-    QDBusConnection::disconnectFromBus(QStringLiteral("qmltest-none"));
-}
-
-TEST_F(DBusTest, NotifyWithoutAnyBusShowsTheWindowAtOnce)
-{
-    const QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/qmltest"),
-                                                               QStringLiteral("qmltest-none"));
-    ASSERT_FALSE(none.isConnected());
-    Notifier notifier(none);
-    notifier.notify(QStringLiteral("QmLaunch"), QStringLiteral("No bus"));
-    ASSERT_NE(notifier.fallbackWindow(), nullptr);
-    EXPECT_TRUE(notifier.fallbackWindow()->isVisible());
-    notifier.fallbackWindow()->close();
-    QDBusConnection::disconnectFromBus(QStringLiteral("qmltest-none"));
 }

@@ -30,10 +30,7 @@ public:
         int16_t showCmd;
         uint16_t instance;
     };
-    struct Notice
-    {
-        QString summary, body, replaceKey;
-    };
+    using Notice = platform::Notice;
 
     uint16_t shellExecute(const QString &file, const QString &params, const QString &dir, int16_t showCmd) override
     {
@@ -64,11 +61,12 @@ public:
     void postQuit(platform::WindowId window) override { quits.push_back(window); }
     void rebootSystem() override { ++reboots; }
     qint64 processId(uint16_t instance) const override { return instance > 32 ? 1000 + instance : 0; }
-    void notify(const QString &summary, const QString &body, const QString &replaceKey = QString()) override
+    void notify(const Notice &notice) override
     {
-        notes << summary + ": " + body;
-        notices.push_back({summary, body, replaceKey});
+        notes << notice.summary + ": " + notice.body;
+        notices.push_back(notice);
     }
+    using Desktop::notify;
 
     // The leader ends and with it the whole session.
     void finish(uint16_t instance, const platform::ProgramEnd &end = exitedWith(0))
