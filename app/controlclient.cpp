@@ -1,5 +1,6 @@
 #include "controlclient.h"
 
+#include "platform/activationtoken.h"
 #include "platform/instancelock.h"
 
 #include <QDBusArgument>
@@ -163,7 +164,10 @@ int ControlClient::activate(const QString &firstArgument, QTextStream &out, QTex
         err << runs << QStringLiteral("; without a session bus it cannot be asked to show its window.\n");
         return exitcode::NoLauncher;
     }
-    const QDBusMessage reply = call(QStringLiteral("Activate"), {firstArgument});
+    QDBusMessage reply = call(QStringLiteral("ActivateWithToken"), {firstArgument, platform::activationTokenForRaise()});
+    // A launcher from before the token knows only the plain request.
+    if (QDBusError(reply).type() == QDBusError::UnknownMethod)
+        reply = call(QStringLiteral("Activate"), {firstArgument});
     if (reply.type() != QDBusMessage::ReplyMessage) {
         if (isNoOwner(reply))
             err << runs << QStringLiteral(", but it cannot be reached on this session bus to show its window.\n");

@@ -20,7 +20,8 @@ public:
     int run(ControlCommand command, QTextStream &out, QTextStream &err);
 
     // A second start: asks the running launcher to bring its window forward,
-    // and to open its configuration when the argument contains "CONFIG".
+    // with this start's activation token, and to open its configuration when
+    // the argument contains "CONFIG".
     // Says in one line that a launcher runs: on out with 0 when it was asked,
     // on err with 1 when it cannot be reached.
     int activate(const QString &firstArgument, QTextStream &out, QTextStream &err);

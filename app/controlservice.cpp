@@ -7,6 +7,7 @@
 #include "store/eventtext.h"
 #include "config/confform.h"
 #include "platform/clock.h"
+#include "platform/windowactivator.h"
 #include "controladaptor.h"
 
 #include <QApplication>
@@ -232,6 +233,12 @@ void ControlService::Activate(const QString &argument)
         configureLater();
 }
 
+void ControlService::ActivateWithToken(const QString &argument, const QString &token)
+{
+    m_activationToken = token;
+    Activate(argument);
+}
+
 bool ControlService::configurationShowing()
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
@@ -241,15 +248,22 @@ bool ControlService::configurationShowing()
 
 void ControlService::raiseWindow()
 {
+    QWindow *front = nullptr;
     if (m_launcher) {
         m_window->raiseWindow();
-        return;
-    }
-    // Starting: an open dialog (the splash, a start-up configuration) comes
-    // to the front in the window's place.
-    if (QWidget *dialog = QApplication::activeModalWidget()) {
+        front = m_window->frontWindow();
+    } else if (QWidget *dialog = QApplication::activeModalWidget()) {
+        // Starting: an open dialog (the splash, a start-up configuration)
+        // comes to the front in the window's place.
         dialog->raise();
         dialog->activateWindow();
+        front = dialog->windowHandle();
+    }
+    // The desktop lets the window come forward over another program's with
+    // the second start's token; with no window yet, the token waits for it.
+    if (front) {
+        platform::activateWindow(*front, m_activationToken);
+        m_activationToken.clear();
     }
 }
 

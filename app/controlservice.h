@@ -54,6 +54,7 @@ public:
     void Reload();
     void Configure();
     void Activate(const QString &argument);
+    void ActivateWithToken(const QString &argument, const QString &token);
 
 private:
     bool refusedBeforeWindow();
@@ -74,4 +75,5 @@ private:
     bool m_attached = false;
     bool m_pendingActivate = false;
     bool m_pendingConfigure = false;
+    QString m_activationToken; // for the next raise
 };

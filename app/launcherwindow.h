@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWindow;
+
 // What the control service may ask of the window beside the launcher: to
 // come to the front, and to open the configuration as a click on the face
 // does. Everything else the service asks the launcher.
@@ -10,6 +12,9 @@ class TLauncherWindow
 public:
     virtual ~TLauncherWindow() = default;
     virtual void raiseWindow() = 0;
+    // What a raise brings forward, for the desktop's activation: an open
+    // dialog's window, else the main window's; null before it is shown.
+    virtual QWindow *frontWindow() const = 0;
     virtual void openConfiguration() = 0;
     // Reads the schedule's file again, as after an accepted configuration.
     virtual void reloadSchedule() = 0;

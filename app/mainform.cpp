@@ -21,7 +21,6 @@
 #include "platform/colors.h"
 #include "platform/instancelock.h"
 #include "platform/random.h"
-#include "platform/x11activation.h"
 #include "store/configsave.h"
 #include "store/datafile.h"
 #include "store/settingsfile.h"
@@ -442,16 +441,17 @@ void TMainForm::raiseWindow()
     show();
     raise();
     activateWindow();
-    QWidget *front = this;
     // An open dialog (the splash, too) stays in front of the window it belongs to.
     if (QWidget *dialog = QApplication::activeModalWidget()) {
         dialog->raise();
         dialog->activateWindow();
-        front = dialog;
     }
-    // Qt's own request carries a stale user time that focus-stealing
-    // prevention may refuse: this one comes from the user's side.
-    platform::X11Activation::activate(front->windowHandle());
+}
+
+QWindow *TMainForm::frontWindow() const
+{
+    const QWidget *dialog = QApplication::activeModalWidget();
+    return dialog ? dialog->windowHandle() : windowHandle();
 }
 
 void TMainForm::openConfiguration()

@@ -78,6 +78,7 @@ public:
 
     // What the control service asks of the window.
     void raiseWindow() override;
+    QWindow *frontWindow() const override;
     void openConfiguration() override;
     QString modalDialogTitle() const override;
 

@@ -57,9 +57,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the libraries do not say: Qt's X11 and Wayland platform plugins, and the
-# bitmap faces the window is drawn in.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wine")
+# What the libraries do not say: the bitmap faces the window is drawn in (Qt's
+# X11 platform plugin comes with libqt6gui6).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine")
+# A window of its own in a Wayland session; X11 and Xwayland do without.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/conffiles)
 set(CPACK_STRIP_FILES ON)

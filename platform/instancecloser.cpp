@@ -2,7 +2,7 @@
 
 #include "platform/instancetable.h"
 #include "platform/procstat.h"
-#include "platform/x11windows.h"
+#include "platform/desktopwindows.h"
 
 #include <QList>
 #include <QTimer>
@@ -58,7 +58,7 @@ bool InstanceCloser::terminate(pid_t session)
     return signalSession(session, SIGTERM);
 }
 
-InstanceCloser::InstanceCloser(InstanceTable &instances, X11Windows &windows, QObject *parent)
+InstanceCloser::InstanceCloser(InstanceTable &instances, DesktopWindows &windows, QObject *parent)
     : QObject(parent)
     , m_instances(instances)
     , m_windows(windows)
@@ -91,17 +91,21 @@ CloseOutcome InstanceCloser::close(uint16_t instance)
         report(0, outcome);
         return outcome;
     }
-    const QList<uint32_t> windows = windowsOfSession(*session);
+    const QList<uint64_t> windows = windowsOfSession(*session);
     if (windows.isEmpty()) {
         if (terminate(*session)) {
             outcome.action = CloseOutcome::Action::Terminated;
+            outcome.noRoute = m_windows.missingRoute();
             startTimer(m_killing, instance, m_killGrace, &InstanceCloser::killGraceOver);
         }
     } else {
         outcome.action = CloseOutcome::Action::AskedWindows;
         outcome.windows = int(windows.size());
-        for (uint32_t window : windows)
+        for (uint64_t window : windows) {
+            if (const QString route = m_windows.routeOf(window); route != QLatin1String("X11"))
+                outcome.route = route;
             m_windows.requestClose(window);
+        }
         startTimer(m_pending, instance, m_grace, &InstanceCloser::graceOver);
     }
     report(*session, outcome);
@@ -110,15 +114,12 @@ CloseOutcome InstanceCloser::close(uint16_t instance)
 
 // Main windows first: asked first, a program ends as a whole, where a tool
 // window or a dialog would close alone and leave the program running.
-QList<uint32_t> InstanceCloser::windowsOfSession(pid_t session)
+QList<uint64_t> InstanceCloser::windowsOfSession(pid_t session)
 {
-    QList<uint32_t> main;
-    QList<uint32_t> others;
-    for (const X11Windows::Client &client : m_windows.clientsTopFirst()) {
-        if (sessionOfProcess(client.pid) != session)
-            continue;
-        (m_windows.isMainWindow(client.window) ? main : others).append(client.window);
-    }
+    QList<uint64_t> main;
+    QList<uint64_t> others;
+    for (const WindowDirectory::Window &window : m_windows.windowsOfSession(session))
+        (window.main ? main : others).append(window.id);
     return main + others;
 }
 

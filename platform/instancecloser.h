@@ -14,7 +14,7 @@ class QTimer;
 namespace platform {
 
 class InstanceTable;
-class X11Windows;
+class DesktopWindows;
 
 // Ends a launched program as a whole: every top-level window of its session
 // is asked to close, main windows first; a session that still runs when the
@@ -28,7 +28,7 @@ class InstanceCloser : public QObject
 public:
     static constexpr std::chrono::milliseconds kDefaultGrace {10'000};
 
-    InstanceCloser(InstanceTable &instances, X11Windows &windows, QObject *parent = nullptr);
+    InstanceCloser(InstanceTable &instances, DesktopWindows &windows, QObject *parent = nullptr);
     ~InstanceCloser() override;
 
     CloseOutcome close(uint16_t instance);
@@ -50,14 +50,14 @@ signals:
 private:
     using Timers = std::map<uint16_t, std::unique_ptr<QTimer>>;
 
-    QList<uint32_t> windowsOfSession(pid_t session);
+    QList<uint64_t> windowsOfSession(pid_t session);
     void startTimer(Timers &timers, uint16_t instance, std::chrono::milliseconds after,
                     void (InstanceCloser::*over)(uint16_t));
     void graceOver(uint16_t instance);
     void killGraceOver(uint16_t instance);
 
     InstanceTable &m_instances;
-    X11Windows &m_windows;
+    DesktopWindows &m_windows;
     std::chrono::milliseconds m_grace = kDefaultGrace;
     std::chrono::milliseconds m_killGrace = kDefaultGrace;
     Timers m_pending;  // asked to close, SIGTERM follows

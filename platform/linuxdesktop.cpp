@@ -1,5 +1,6 @@
 #include "linuxdesktop.h"
 
+#include "platform/desktopwindows.h"
 #include "platform/documentopener.h"
 #include "platform/instancecloser.h"
 #include "platform/instancetable.h"
@@ -10,7 +11,6 @@
 #include "platform/procstat.h"
 #include "platform/shellerror.h"
 #include "platform/windowviewsetter.h"
-#include "platform/x11windows.h"
 
 #include <QProcess>
 
@@ -18,7 +18,8 @@ namespace platform {
 
 namespace {
 
-// X11 window ids use 29 bits, so ids with bit 32 set can stand for sessions.
+// X11 window ids use 29 bits and Wayland ones carry bit 40, so ids with bit
+// 32 set can stand for sessions.
 constexpr WindowId kSessionWindowFlag = WindowId(1) << 32;
 constexpr WindowId kSessionMask = 0xFFFFFFFFu;
 
@@ -53,11 +54,11 @@ bool LinuxDesktop::isSessionWindow(WindowId window)
 }
 
 // Opened on first use, so that a launcher that never starts anything never
-// talks to the X server.
-X11Windows &LinuxDesktop::windows()
+// talks to the X server or the compositor.
+DesktopWindows &LinuxDesktop::windows()
 {
     if (!m_windows) {
-        m_windows = std::make_unique<X11Windows>();
+        m_windows = std::make_unique<DesktopWindows>();
         m_viewSetter = std::make_unique<WindowViewSetter>(*m_windows);
         m_closer = std::make_unique<InstanceCloser>(*m_instances, *m_windows);
         m_closer->setGracePeriod(m_closeGrace);
@@ -137,11 +138,8 @@ WindowId LinuxDesktop::findWindowFromInstance(uint16_t instance)
     const std::optional<pid_t> session = m_instances->sessionOf(instance);
     if (!session)
         return 0;
-    for (const X11Windows::Client &client : windows().clientsTopFirst()) {
-        if (sessionOfProcess(client.pid) == session)
-            return client.window;
-    }
-    return sessionWindow(*session);
+    const QList<WindowDirectory::Window> windows = this->windows().windowsOfSession(*session);
+    return windows.isEmpty() ? sessionWindow(*session) : windows.first().id;
 }
 
 CloseOutcome LinuxDesktop::closeInstance(uint16_t instance)
@@ -176,7 +174,7 @@ void LinuxDesktop::postQuit(WindowId window)
             InstanceCloser::terminate(session);
         return;
     }
-    windows().requestClose(uint32_t(window));
+    windows().requestClose(window);
 }
 
 qint64 LinuxDesktop::processId(uint16_t instance) const

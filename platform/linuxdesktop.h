@@ -8,16 +8,17 @@
 
 namespace platform {
 
+class DesktopWindows;
 class InstanceCloser;
 class InstanceTable;
 class LogindRestarter;
 class Notifier;
 class WindowViewSetter;
-class X11Windows;
 struct LaunchTarget;
 
-// The desktop on Linux: posix_spawn and GIO for launching, xcb for windows,
-// logind for restart, the notification service for messages.
+// The desktop on Linux: posix_spawn and GIO for launching, xcb and the
+// Wayland compositor's own route for windows, logind for restart, the
+// notification service for messages.
 //
 // An instance is the process session of the launched program's leader; it
 // runs while anything in that session runs. An instance without any window
@@ -55,10 +56,10 @@ private:
                           int16_t showCmd);
     uint16_t openDocument(const LaunchTarget &target, int16_t showCmd);
     uint16_t track(pid_t leader, int16_t showCmd);
-    X11Windows &windows();
+    DesktopWindows &windows();
 
     std::unique_ptr<InstanceTable> m_instances;
-    std::unique_ptr<X11Windows> m_windows;
+    std::unique_ptr<DesktopWindows> m_windows;
     std::unique_ptr<WindowViewSetter> m_viewSetter;
     std::unique_ptr<InstanceCloser> m_closer;
     std::unique_ptr<LogindRestarter> m_restarter;

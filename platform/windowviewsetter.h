@@ -9,13 +9,15 @@
 
 namespace platform {
 
-class X11Windows;
+class WindowDirectory;
 
 // Gives a launched program's first top-level window the view its launch asked
-// for, once the window manager has taken the window on. Best effort: without
-// a window manager nothing happens. A program may undo the view just after
-// its window maps (GTK 4 asks for its window to be activated, which shows it
-// again): while the window settles the view is asked for again at each change.
+// for, once the window manager (or compositor) has taken the window on. Best
+// effort: without a window manager nothing happens, and where the route to
+// the window has no such view (sway has no maximised state) it says so. A
+// program may undo the view just after its window maps (GTK 4 asks for its
+// window to be activated, which shows it again): while the window settles
+// the view is asked for again at each change.
 class WindowViewSetter : public QObject
 {
     Q_OBJECT
@@ -23,7 +25,7 @@ class WindowViewSetter : public QObject
 public:
     static constexpr std::chrono::seconds kSettle {2};
 
-    explicit WindowViewSetter(X11Windows &windows, QObject *parent = nullptr);
+    explicit WindowViewSetter(WindowDirectory &windows, QObject *parent = nullptr);
 
     // Waits for the first window of this session; a normal view needs nothing.
     void watch(uint16_t instance, pid_t session, int16_t showCmd);
@@ -42,7 +44,7 @@ private:
 
     void applyToNewWindows();
 
-    X11Windows &m_windows;
+    WindowDirectory &m_windows;
     std::vector<Request> m_pending;
 };
 

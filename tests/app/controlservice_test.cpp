@@ -418,6 +418,60 @@ TEST_F(ControlBusTest, EachScheduleHasItsNameAndTheCommonNameGoesToTheFirst)
     EXPECT_FALSE(daemon->isServiceRegistered(control::busNameFor(dataPath)).value());
 }
 
+// A running launcher as the bus sees it, from before the token or after.
+class LauncherOnTheBus : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kestrion.QmLaunch.Control")
+
+public:
+    QStringList calls;
+
+public slots:
+    Q_SCRIPTABLE void Activate(const QString &argument) { calls << QStringLiteral("Activate ") + argument; }
+};
+
+class TokenLauncherOnTheBus : public LauncherOnTheBus
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kestrion.QmLaunch.Control")
+
+public slots:
+    Q_SCRIPTABLE void ActivateWithToken(const QString &argument, const QString &token)
+    {
+        calls << QStringLiteral("ActivateWithToken %1 %2").arg(argument, token);
+    }
+};
+
+TEST_F(ControlBusTest, ASecondStartHandsOnItsTokenAndAnOlderLauncherIsStillAsked)
+{
+    start(SundayTwo, Sunday7);
+    TokenLauncherOnTheBus current;
+    LauncherOnTheBus older;
+    const struct {
+        const char *name;
+        LauncherOnTheBus *launcher;
+        QString expected;
+    } cases[] = {
+        {"current", &current, QStringLiteral("ActivateWithToken CONFIG token-from-the-menu")},
+        {"older", &older, QStringLiteral("Activate CONFIG")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDBusConnection launcherBus = bus.connect(QString::fromLatin1(c.name));
+        ASSERT_TRUE(launcherBus.registerService(control::busNameFor(dataPath)));
+        ASSERT_TRUE(launcherBus.registerObject(control::ObjectPath, c.launcher, QDBusConnection::ExportScriptableSlots));
+        qputenv("XDG_ACTIVATION_TOKEN", "token-from-the-menu");
+        const Answer a = activate(QStringLiteral("CONFIG"));
+        EXPECT_TRUE(a.out.endsWith("it opens its configuration.\n")) << a.out.toStdString();
+        EXPECT_EQ(c.launcher->calls, QStringList {c.expected});
+        // Used once: a program the launcher starts later does not get it.
+        EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+        launcherBus.unregisterObject(control::ObjectPath);
+        launcherBus.unregisterService(control::busNameFor(dataPath));
+    }
+}
+
 // An import replaces the file and the running launcher takes it at once;
 // with its configuration open the import is refused and the file stays.
 TEST_F(ControlBusTest, AnImportIsTakenAtOnceOrRefusedWhileTheConfigurationIsOpen)
@@ -482,3 +536,5 @@ TEST_F(ControlBusTest, AnImportIsTakenAtOnceOrRefusedWhileTheConfigurationIsOpen
 }
 
 } // namespace
+
+#include "controlservice_test.moc"

@@ -130,7 +130,8 @@ def main():
                                             "--object-path", "/org/kestrion/QmLaunch"],
                                            env=terminal, capture_output=True, text=True, timeout=10).stdout
             for part in ("interface org.kestrion.QmLaunch.Control", "Status(out s mode", "Rows(out a(sssb) rows)",
-                         "Activate(in  s argument)", "readonly s Schedule = '%s'" % schedule):
+                         "Activate(in  s argument)", "ActivateWithToken(in  s argument,",
+                         "readonly s Schedule = '%s'" % schedule):
                 check(part in introspection, "gdbus introspect shows %r" % part)
 
             # A second start from the terminal: the running launcher stays the one.

@@ -52,9 +52,9 @@ def private_home(tmp):
     return env
 
 
-def start_private_bus(tmp, prefix=()):
+def start_private_bus(tmp, wrap=lambda command: command):
     """A session dbus-daemon of the test's own: (its process, its address).
-    prefix runs it as another user (setpriv ...)."""
+    wrap(command) may run it as another user."""
     config = os.path.join(tmp, "bus.conf")
     with open(config, "w") as f:
         f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"'
@@ -63,7 +63,7 @@ def start_private_bus(tmp, prefix=()):
                 "<auth>EXTERNAL</auth><policy context=\"default\">"
                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                 "<allow own=\"*\"/></policy></busconfig>" % tmp)
-    daemon = subprocess.Popen([*prefix, "dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config],
+    daemon = subprocess.Popen(wrap(["dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config]),
                               stdout=subprocess.PIPE, text=True)
     return daemon, daemon.stdout.readline().strip()
 

@@ -89,7 +89,7 @@ def check_runs(exe, home, writer, tmp):
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         processes.append(xvfb)
         display = ":" + xvfb.stdout.readline().strip()
-        daemon, address = start_private_bus(home["XDG_RUNTIME_DIR"], as_user())
+        daemon, address = start_private_bus(home["XDG_RUNTIME_DIR"], lambda command: as_user() + command)
         processes.append(daemon)
         env.update(DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=address, QT_QPA_PLATFORM="xcb")
         processes.append(subprocess.Popen(as_user() + [exe], env=env, stdout=subprocess.DEVNULL))

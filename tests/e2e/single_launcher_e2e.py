@@ -106,10 +106,20 @@ def main():
             subprocess.run(["xdotool", "windowactivate", "--sync", found[0]], env=base, timeout=15)
             check(active_window_name(base) == "qmltest %d" % thief.pid, "the other window has the focus")
 
-            said = second_start(exe, env, "a second start on the same display")
+            # Started from a menu with startup notification: the running
+            # launcher ends the notification, as the new start shows no window.
+            watch = os.path.join(tmp, "watch")
+            processes.append(subprocess.Popen([testprog], env=dict(base, QMLTEST_MODE="startup-watch",
+                                                                   QMLTEST_RECORD=watch)))
+            seen = lambda: open(watch + ".events").read() if os.path.exists(watch + ".events") else ""
+            check(wait_until(lambda: "listening" in seen(), 10), "the startup messages are watched")
+            said = second_start(exe, dict(env, DESKTOP_STARTUP_ID="qmltest-1_TIME0"),
+                                "a second start on the same display")
             check("comes to the front" in said, "it asked the launcher to come forward: %r" % said)
             check(wait_until(lambda: active_window_name(base) == TITLE, 10),
                   "the launcher's window is the active one: %r" % active_window_name(base))
+            check(wait_until(lambda: 'startup remove: ID="qmltest-1_TIME0"' in seen(), 10),
+                  "the startup notification was ended: %r" % seen())
             second_start(exe, dict(env, DISPLAY=other_display), "a second start on another display")
             # It runs, but this start cannot reach it: it says so and fails.
             out = subprocess.run([exe], env=dict(env, DISPLAY=other_display,

@@ -12,6 +12,9 @@
 //   self-activating-window  a window that asks to be activated once, when
 //           it is first hidden (as GTK 4 does late after mapping), and
 //           records "activated-itself", then "restored" when mapped again
+//   startup-watch  records "listening", then the text of each startup
+//           notification message sent to the root window ("startup remove:
+//           ID=..."), until SIGTERM
 //   fork-MODE  forks a child into a process group of its own that runs MODE,
 //           and ends at once, as a wrapper script or a self-forking program
 // What happened ("deleted", "tool-deleted", "refused", "sigterm",
@@ -238,6 +241,45 @@ int runWindow(const WindowTraits &traits)
     return 0;
 }
 
+// Startup notification messages come to the root in 20-byte pieces: the
+// first of type _NET_STARTUP_INFO_BEGIN, the text ends at a NUL.
+int runStartupWatch()
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        return 4;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    std::free(xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &mask)));
+    const xcb_atom_t begin = atom(c, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = atom(c, "_NET_STARTUP_INFO");
+    recordEvent("listening");
+    std::string text;
+    const int fd = xcb_get_file_descriptor(c);
+    while (!g_terminated && !xcb_connection_has_error(c)) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        if (pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &g_waitMask) < 0)
+            continue;
+        while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
+            const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && (message->type == begin || message->type == more)) {
+                if (message->type == begin)
+                    text.clear();
+                const auto *piece = reinterpret_cast<const char *>(message->data.data8);
+                const size_t length = strnlen(piece, 20);
+                text.append(piece, length);
+                if (length < 20)
+                    recordEvent(("startup " + text).c_str());
+            }
+            std::free(event);
+        }
+    }
+    xcb_disconnect(c);
+    return 0;
+}
+
 int run(const std::string &mode)
 {
     if (mode == "idle")
@@ -254,6 +296,8 @@ int run(const std::string &mode)
         return runWindow({.refuseDelete = true});
     if (mode == "self-activating-window")
         return runWindow({.activateWhenHidden = true});
+    if (mode == "startup-watch")
+        return runStartupWatch();
     return std::atoi(env("QMLTEST_STATUS").c_str());
 }
 

@@ -56,12 +56,15 @@ TEST(WordingTest, ACloseSaysWhatItDid)
         CloseOutcome outcome;
         const char *expected;
     } cases[] = {
-        {{CloseOutcome::Action::NothingToClose, 0, 0ms}, "nothing to close (not running)"},
-        {{CloseOutcome::Action::AskedWindows, 1, 0ms}, "asked 1 window to close"},
-        {{CloseOutcome::Action::AskedWindows, 2, 0ms}, "asked 2 windows to close"},
-        {{CloseOutcome::Action::Terminated, 0, 0ms}, "sent SIGTERM (no window)"},
-        {{CloseOutcome::Action::TerminatedAfterGrace, 0, 10s}, "still running after 10 s: sent SIGTERM"},
-        {{CloseOutcome::Action::KilledAfterGrace, 0, 10s}, "still running 10 s after SIGTERM: sent SIGKILL"},
+        {{CloseOutcome::Action::NothingToClose, 0, 0ms, {}, {}}, "nothing to close (not running)"},
+        {{CloseOutcome::Action::AskedWindows, 1, 0ms, {}, {}}, "asked 1 window to close"},
+        {{CloseOutcome::Action::AskedWindows, 2, 0ms, {}, {}}, "asked 2 windows to close"},
+        {{CloseOutcome::Action::AskedWindows, 1, 0ms, "sway's IPC", {}}, "asked 1 window to close through sway's IPC"},
+        {{CloseOutcome::Action::Terminated, 0, 0ms, {}, {}}, "sent SIGTERM (no window)"},
+        {{CloseOutcome::Action::Terminated, 0, 0ms, {}, "this compositor offers no way"},
+         "sent SIGTERM (no window; this compositor offers no way)"},
+        {{CloseOutcome::Action::TerminatedAfterGrace, 0, 10s, {}, {}}, "still running after 10 s: sent SIGTERM"},
+        {{CloseOutcome::Action::KilledAfterGrace, 0, 10s, {}, {}}, "still running 10 s after SIGTERM: sent SIGKILL"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.outcome.text(), c.expected);

@@ -1,7 +1,7 @@
 // Windows of launched programs on a real X server (Xvfb, from the test's
 // wrapper) with openbox as the window manager, started here.
 #include "launchfixture.h"
-#include "platform/x11activation.h"
+#include "platform/windowactivator.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -357,7 +357,7 @@ TEST_F(X11Test, ActivationBringsOurWindowOverAFocusedGtk4Window)
     ASSERT_TRUE(QTest::qWaitFor([&] { return probe.cardinals(gtk, "_NET_WM_USER_TIME").value(0) > oldUserTime; },
                                 kWaitMs));
 
-    EXPECT_TRUE(platform::X11Activation::activate(ours));
+    platform::activateX11Window(ours, QString());
     EXPECT_TRUE(QTest::qWaitFor([&] { return active() == ours; }, kWaitMs));
     // The list runs bottom to top.
     EXPECT_TRUE(QTest::qWaitFor([&] { return probe.cardinals(root, "_NET_CLIENT_LIST_STACKING").endsWith(ours); },

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/windowdirectory.h"
+
+#include <memory>
+
+namespace platform {
+
+// Every window the launcher can reach: the X11 directory, plus at most one
+// Wayland directory chosen when this is made (sway's IPC where $SWAYSOCK
+// answers, else KDE's plasma window management, else wlroots' foreign
+// toplevel manager, else none).
+class DesktopWindows : public WindowDirectory
+{
+    Q_OBJECT
+
+public:
+    explicit DesktopWindows(QObject *parent = nullptr);
+    // Tests: directories of their own choosing; either may be null.
+    DesktopWindows(std::unique_ptr<WindowDirectory> x11, std::unique_ptr<WindowDirectory> wayland,
+                   bool waylandSession, QObject *parent = nullptr);
+    ~DesktopWindows() override;
+
+    QString name() const override;
+    // The Wayland directory's, else the X11 one's.
+    Capabilities capabilities() const override;
+    // The Wayland directory's windows first: a native program's windows are
+    // there; an Xwayland program's are in the X11 list.
+    QList<Window> windowsOfSession(pid_t session) override;
+    void requestClose(uint64_t window) override;
+    void requestView(uint64_t window, View view) override;
+    QString routeOf(uint64_t window) const override;
+    Capabilities capabilitiesOf(uint64_t window) const override;
+
+    // Why a native window cannot be reached, for the history: a Wayland
+    // session whose compositor offers no route. Empty otherwise.
+    QString missingRoute() const;
+
+private:
+    WindowDirectory *owner(uint64_t window) const;
+    static uint64_t localId(uint64_t window);
+
+    std::unique_ptr<WindowDirectory> m_x11;
+    std::unique_ptr<WindowDirectory> m_wayland;
+    bool m_waylandSession = false;
+};
+
+} // namespace platform

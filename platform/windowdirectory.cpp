@@ -1,0 +1,17 @@
+#include "windowdirectory.h"
+
+namespace platform {
+
+WindowDirectory::~WindowDirectory() = default;
+
+QString WindowDirectory::routeOf(uint64_t) const
+{
+    return name();
+}
+
+WindowDirectory::Capabilities WindowDirectory::capabilitiesOf(uint64_t) const
+{
+    return capabilities();
+}
+
+} // namespace platform

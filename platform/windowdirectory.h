@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QFlags>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <sys/types.h>
+
+namespace platform {
+
+// One way of reaching the desktop's top-level windows: the X11 server (X11
+// and Xwayland programs), or a Wayland compositor's own route to its native
+// windows. Each window knows the process that owns it where the route can
+// tell; a window can be asked to close and be given a view. What a route
+// cannot do, capabilities() leaves out, and its requests then do nothing.
+class WindowDirectory : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Capability {
+        ListsWindows = 0x1,
+        ProcessIds = 0x2, // windows come with their owner's pid, else only an app id
+        Close = 0x4,      // a polite request the program sees and may answer
+        Minimise = 0x8,
+        Maximise = 0x10,
+    };
+    Q_DECLARE_FLAGS(Capabilities, Capability)
+
+    enum class View { Normal, Minimised, Maximised };
+
+    struct Window
+    {
+        uint64_t id = 0;  // unique within its directory, never 0
+        bool main = true; // a window of its own, not a dialog or tool window
+        pid_t pid = 0;    // its owner, where the route tells
+    };
+
+    using QObject::QObject;
+    ~WindowDirectory() override;
+
+    // Short, for the history: "X11", "sway's IPC", ...
+    virtual QString name() const = 0;
+    virtual Capabilities capabilities() const = 0;
+
+    // The top-level windows of a process session, highest in the stacking
+    // order first where the route knows it, hidden ones included.
+    virtual QList<Window> windowsOfSession(pid_t session) = 0;
+    virtual void requestClose(uint64_t window) = 0;
+    virtual void requestView(uint64_t window, View view) = 0;
+
+    // The route that reaches this window: name() unless the directory is
+    // made of others.
+    virtual QString routeOf(uint64_t window) const;
+    // What that route can do for this window.
+    virtual Capabilities capabilitiesOf(uint64_t window) const;
+
+signals:
+    // A window came, went, or changed what identifies it.
+    void windowsChanged();
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(WindowDirectory::Capabilities)
+
+} // namespace platform

@@ -1,0 +1,111 @@
+// The window directory made of an X11 one and a Wayland one, with fake
+// routes; and how the wlroots route matches a window's app id to a program.
+#include "platform/desktopwindows.h"
+#include "platform/wlrtoplevels.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using platform::DesktopWindows;
+using platform::WindowDirectory;
+using platform::WlrToplevels;
+
+namespace {
+
+// A route that lists the windows it was given and records what it was asked.
+class FakeDirectory : public WindowDirectory
+{
+public:
+    FakeDirectory(QString name, Capabilities capabilities, QList<Window> windows)
+        : m_name(std::move(name))
+        , m_capabilities(capabilities)
+        , m_windows(std::move(windows))
+    {
+    }
+
+    QString name() const override { return m_name; }
+    Capabilities capabilities() const override { return m_capabilities; }
+    QList<Window> windowsOfSession(pid_t) override { return m_windows; }
+    void requestClose(uint64_t window) override { closed.append(window); }
+    void requestView(uint64_t window, View view) override { views.append({window, view}); }
+
+    QList<uint64_t> closed;
+    QList<std::pair<uint64_t, View>> views;
+
+private:
+    QString m_name;
+    Capabilities m_capabilities;
+    QList<Window> m_windows;
+};
+
+using Cap = WindowDirectory::Capability;
+
+} // namespace
+
+TEST(WindowDirectoryTest, NativeWindowsComeFirstAndEachRequestReachesItsOwnRoute)
+{
+    // pid 40 is an Xwayland program, which the compositor lists as well;
+    // pid 41 is native, with a dialog.
+    auto x11 = std::make_unique<FakeDirectory>(QStringLiteral("X11"), Cap::Close | Cap::Maximise,
+                                               QList<WindowDirectory::Window> {{0x600001, true, 40}});
+    auto sway = std::make_unique<FakeDirectory>(
+        QStringLiteral("sway's IPC"), Cap::Close | Cap::Minimise,
+        QList<WindowDirectory::Window> {{7, true, 40}, {8, false, 41}, {9, true, 41}});
+    FakeDirectory &x11Route = *x11;
+    FakeDirectory &swayRoute = *sway;
+    DesktopWindows windows(std::move(x11), std::move(sway), true);
+
+    const QList<WindowDirectory::Window> found = windows.windowsOfSession(41);
+    ASSERT_EQ(found.size(), 3);
+    EXPECT_EQ(found[2].id, 0x600001u);
+    EXPECT_EQ(windows.routeOf(found[0].id), "sway's IPC");
+    EXPECT_EQ(windows.routeOf(found[2].id), "X11");
+    EXPECT_FALSE(found[0].main);
+    // The maximised view is X11's to give, not sway's.
+    EXPECT_FALSE(windows.capabilitiesOf(found[0].id) & Cap::Maximise);
+    EXPECT_TRUE(windows.capabilitiesOf(found[2].id) & Cap::Maximise);
+
+    for (const WindowDirectory::Window &window : found)
+        windows.requestClose(window.id);
+    windows.requestView(found[1].id, WindowDirectory::View::Minimised);
+    EXPECT_EQ(swayRoute.closed, (QList<uint64_t> {8, 9}));
+    EXPECT_EQ(x11Route.closed, (QList<uint64_t> {0x600001}));
+    ASSERT_EQ(swayRoute.views.size(), 1);
+    EXPECT_EQ(swayRoute.views[0].first, 9u);
+
+    QSignalSpy changed(&windows, &WindowDirectory::windowsChanged);
+    emit swayRoute.windowsChanged();
+    emit x11Route.windowsChanged();
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(WindowDirectoryTest, OnlyAWaylandSessionWithoutARouteSaysItHasNone)
+{
+    const auto x11 = [] { return std::make_unique<FakeDirectory>(QStringLiteral("X11"), Cap::Close, QList<WindowDirectory::Window> {}); };
+    EXPECT_EQ(DesktopWindows(x11(), nullptr, true).missingRoute(),
+              "this Wayland compositor offers no way to ask a native window to close");
+    EXPECT_EQ(DesktopWindows(x11(), nullptr, false).missingRoute(), "");
+    EXPECT_EQ(DesktopWindows(x11(), x11(), true).missingRoute(), "");
+}
+
+TEST(WindowDirectoryTest, AnAppIdNamesTheProgramsOfASession)
+{
+    const QStringList programs {QStringLiteral("gedit"), QStringLiteral("qml_xdgclient"),
+                                QStringLiteral("gnome-text-edit")}; // a command's name, cut at 15
+    const struct {
+        const char *appId;
+        bool names;
+    } cases[] = {
+        {"gedit", true},
+        {"GEdit", true},
+        {"org.gnome.gedit", true},
+        {"gedit.desktop", true},
+        {"qml_xdgclient", true},
+        {"gnome-text-editor", true},
+        {"geditor", false},
+        {"org.gnome.Nautilus", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WlrToplevels::appIdNames(QString::fromLatin1(c.appId), programs), c.names) << c.appId;
+}
