@@ -16,7 +16,6 @@
 #include "platform/graphicalsession.h"
 #include "platform/instancelock.h"
 #include "platform/clock.h"
-#include "platform/paths.h"
 #include "platform/stopsignals.h"
 #include "resources/resources.h"
 #include "store/datafile.h"
@@ -33,19 +32,14 @@ namespace {
 // The project's version, from the build.
 const char *const Version = QMLAUNCH_VERSION;
 
-QString schedulePath()
-{
-    return platform::executableDir() + DataFile::FileName;
-}
-
 void printUsage(FILE *to)
 {
-    const QByteArray schedule = schedulePath().toLocal8Bit();
+    const QByteArray schedule = DataFile::defaultPath().toLocal8Bit();
     const QByteArray settings = SettingsFile::defaultPath().toLocal8Bit();
     const QByteArray history = THistoryLog::defaultPath().toLocal8Bit();
     const QByteArray options = controlOptionsUsage().toLocal8Bit();
     const QByteArray others = otherOptionsUsage().toLocal8Bit();
-    const QByteArray busName = control::busNameFor(schedulePath()).toLocal8Bit();
+    const QByteArray busName = control::busNameFor(DataFile::defaultPath()).toLocal8Bit();
     std::fprintf(to,
                  "Usage: qmlaunch [CONFIG]\n"
                  "       qmlaunch OPTION [ARGUMENT]\n"
@@ -199,7 +193,7 @@ int main(int argc, char *argv[])
     platform::ignoreBrokenPipes();
     const QStringList arguments = argumentsAfterName(argc, argv);
     const CommandLine line = parseCommandLine(arguments);
-    const QString schedule = schedulePath();
+    const QString schedule = DataFile::defaultPath();
     switch (line.kind) {
     case CommandLine::Kind::BadUsage:
         std::fprintf(stderr, "qmlaunch: %s\n\n", qPrintable(line.error));

@@ -20,7 +20,6 @@
 #include "platform/clock.h"
 #include "platform/colors.h"
 #include "platform/instancelock.h"
-#include "platform/paths.h"
 #include "platform/random.h"
 #include "store/configsave.h"
 #include "store/datafile.h"
@@ -214,7 +213,7 @@ QString TMainForm::settingsPath() const
 void TMainForm::FormCreate()
 {
     m_events = std::make_unique<TEventArray>();
-    ExePath = m_options.exePath.isEmpty() ? platform::executableDir() : m_options.exePath;
+    ExePath = m_options.exePath.isEmpty() ? DataFile::defaultDir() : m_options.exePath;
     if (!ExePath.endsWith(QLatin1Char('/')))
         ExePath += QLatin1Char('/');
     m_launcher = std::make_unique<TLauncher>(

@@ -26,7 +26,7 @@ class TStringGrid;
 struct MainFormOptions
 {
     QStringList arguments;   // the command line after the program name
-    QString exePath;         // empty: the executable's directory
+    QString exePath;         // empty: the schedule's folder (DataFile::defaultDir())
     QString settingsPath;    // empty: the settings directory's QmLaunch.ini
     QString historyPath;     // empty: the state directory's qmlaunch/history.log
     bool showSplash = true;

@@ -25,9 +25,8 @@ bus_pid=$!
 while [ ! -s "$work/bus" ]; do sleep 0.05; done
 export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
 export QT_QPA_PLATFORM=offscreen QMLAUNCH_NO_ERROR_BOX=1
-export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
-mkdir -p "$work/rt" "$work/lock/tmp" && chmod 700 "$work/rt"
-export XDG_RUNTIME_DIR="$work/rt" QMLAUNCH_TEST_LOCK_ROOT="$work/lock"
+. "$(dirname "$0")/../tests/support/private-home.sh"
+private_home "$work"
 
 # records N FILE: N maintenance records for every weekday at 03:00:00.
 records() {

@@ -9,6 +9,8 @@
 set -eu
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
+. "$(dirname "$0")/../tests/support/private-home.sh"
+private_home "$work"
 
 mkdir -p "$work/broken/qmlaunch" "$work/full/qmlaunch"
 head -c 50000000 /dev/zero | tr '\0' 'x' > "$work/broken/qmlaunch/history.log"

@@ -25,6 +25,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
+. "$(dirname "$0")/../tests/support/private-home.sh"
+private_home "$work"
 
 display=90
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
@@ -52,7 +54,7 @@ start() {
 # Each launcher runs from a folder of its own: the schedule lives beside the
 # executable, and one launcher runs per schedule.
 launcher_in() {
-    mkdir -p "$work/$1/config"
+    mkdir -p "$work/$1/config" "$work/$1/state"
     cp "$2" "$work/$1/qmlaunch"
     # Written just now: unflushed pages of the copy would count as dirty.
     sync "$work/$1/qmlaunch"
@@ -60,7 +62,7 @@ launcher_in() {
     echo "$work/$1"
 }
 run_launcher() {
-    cd "$1" && XDG_CONFIG_HOME="$1/config" exec ./qmlaunch
+    cd "$1" && XDG_CONFIG_HOME="$1/config" XDG_STATE_HOME="$1/state" exec ./qmlaunch
 }
 start shown "launcher shown" run_launcher "$(launcher_in shown "$build/app/qmlaunch")"
 start minimised "launcher minimised" run_launcher "$(launcher_in minimised "$build/app/qmlaunch")"

@@ -9,6 +9,10 @@ set -eu
 bin=$1/bench/ticklatency
 seconds=${2:-600}
 events=${3:-60}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../tests/support/private-home.sh"
+private_home "$work"
 latencies() {
     for timer in floor floor-session locked free; do
         "$bin" latency "$timer" "$events"
@@ -30,7 +34,7 @@ for _ in $(seq "$(nproc)"); do
     sh -c 'while :; do :; done' &
     pids="$pids $!"
 done
-trap 'kill $pids 2>/dev/null' EXIT
+trap 'kill $pids 2>/dev/null; rm -rf "$work"' EXIT
 echo "with every core busy:"
 latencies
 coverage

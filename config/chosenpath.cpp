@@ -1,6 +1,6 @@
 #include "chosenpath.h"
 
-#include "platform/cp1252.h"
+#include "cp1252validator.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -8,10 +8,9 @@
 bool takeChosenPath(QWidget *parent, QLineEdit *edit, const QString &path)
 {
     QString problem;
-    if (!platform::canEncodeCp1252(path))
-        problem = QStringLiteral("The path \"%1\" contains characters that QmLaunch cannot store. "
-                                 "Choose a file whose path uses Western European characters only.")
-                      .arg(path);
+    if (const QString refused = TCp1252Validator::firstRefused(path); !refused.isEmpty())
+        problem = QStringLiteral("The path \"%1\" cannot be taken. %2")
+                      .arg(path, TCp1252Validator::refusalText(refused));
     else if (path.size() > edit->maxLength())
         problem = QStringLiteral("The path \"%1\" is %2 characters long; QmLaunch can store at most %3.")
                       .arg(path)

@@ -9,6 +9,7 @@
 #include "controls/smiley.h"
 #include "controls/stringgrid.h"
 #include "cp1252validator.h"
+#include "historyview.h"
 #include "store/settingsfile.h"
 #include "store/timetext.h"
 #include "eventform.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -165,9 +165,7 @@ void TConfForm::createNotebook()
     chk_resume = place(new QCheckBox(QStringLiteral("Catch up forced events missed while stopped"), options), 24, 48, 320, 17);
 
     // What ran, newest first; only read here.
-    txt_history = place(new QPlainTextEdit(history), 8, 8, 437, 141);
-    txt_history->setReadOnly(true);
-    txt_history->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txt_history = place(new THistoryView(history), 8, 8, 437, 141);
 }
 
 void TConfForm::setTabOrder()

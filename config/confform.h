@@ -12,10 +12,10 @@ class QPushButton;
 class QTabWidget;
 class TBevelPanel;
 class TEventForm;
+class THistoryView;
 class TRzLabel;
 class TSmiley;
 class TStringGrid;
-class QPlainTextEdit;
 
 // The modal configuration dialog: edits the event table in place (the caller
 // loads it in the stored shape first and reloads it when the dialog is
@@ -59,7 +59,7 @@ public:
     QPushButton *cmd_cancel;
     QCheckBox *chk_hold;
     QCheckBox *chk_resume;
-    QPlainTextEdit *txt_history;
+    THistoryView *txt_history;
     QPushButton *cmd_up;
     QPushButton *cmd_down;
 

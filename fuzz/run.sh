@@ -7,6 +7,8 @@ build=$1
 seconds=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$here/../tests/support/private-home.sh"
+private_home "$work"
 for target in datafile settings scheduletext ledcaption historyline; do
     binary="$build/fuzz/fuzz_$target"
     [ -x "$binary" ] || { echo "fuzz_$target: not built at $binary" >&2; exit 1; }

@@ -29,6 +29,10 @@ else()
     set(QMLAUNCH_EXEC "${exe}")
 endif()
 
+# Placed by the user: on (the package's own entry is off until copied).
+set(QMLAUNCH_AUTOSTART_ENABLED true)
+set(QMLAUNCH_AUTOSTART_HIDDEN false)
+
 if(QMLAUNCH_COMPONENT STREQUAL "autostart")
     if(DEFINED ENV{XDG_CONFIG_HOME} AND NOT "$ENV{XDG_CONFIG_HOME}" STREQUAL "")
         set(autostart_dir "$ENV{XDG_CONFIG_HOME}/autostart")

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -37,6 +39,16 @@ QString executableDir()
 QString settingsDir()
 {
     return baseDir("XDG_CONFIG_HOME", QStringLiteral("/.config"));
+}
+
+QString dataDir()
+{
+    return baseDir("XDG_DATA_HOME", QStringLiteral("/.local/share"));
+}
+
+bool folderWritable(const QString &dir)
+{
+    return ::access(QFile::encodeName(dir).constData(), W_OK) == 0;
 }
 
 QString stateDir()

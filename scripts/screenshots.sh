@@ -19,7 +19,8 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir -p "$out"
-export XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache" HOME="$tmp"
+. "$here/tests/support/private-home.sh"
+private_home "$tmp"
 unset QT_QPA_PLATFORM
 cp "$build/app/qmlaunch" "$tmp/"
 python3 "$here/scripts/sample-schedule.py" "$tmp/qmlaunch.dat"

@@ -2,23 +2,41 @@
 # Set up, build and run the whole test suite: the normal build, the same
 # suite built with AddressSanitizer and UndefinedBehaviorSanitizer, and a
 # short run of each fuzz target over its committed seeds.
-# QMLAUNCH_QUICK=1 runs the normal build's tests only.
+# QMLAUNCH_QUICK=1 runs the normal build's tests only. The builds go to
+# QMLAUNCH_BUILD_DIR (./build), its -asan and -fuzz siblings; QMLAUNCH_JOBS
+# limits the jobs at once.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/setup.sh"
-jobs=$(nproc)
+"$here/scripts/setup.sh" --tests -DQMLAUNCH_TESTS=ON
+jobs=${QMLAUNCH_JOBS:-$(nproc)}
+build="${QMLAUNCH_BUILD_DIR:-$here/build}"
 
-cd "${QMLAUNCH_BUILD_DIR:-$here/build}"
-ctest --output-on-failure -j "$jobs"
+# Every test makes a home of its own. The suite runs with HOME at an empty
+# folder and the XDG folders unset, so that a test that forgets lands here
+# and not in the caller's files; what the launcher writes is looked for
+# afterwards.
+guard=$(mktemp -d)
+trap 'rm -rf "$guard"' EXIT
+suite() {
+    (cd "$1" && env -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME="$guard" \
+        ctest --output-on-failure -j "$jobs")
+    leaked=$(cd "$guard" && ls -d .config/QmLaunch.ini .local/state/qmlaunch .local/share/qmlaunch 2>/dev/null || true)
+    if [ -n "$leaked" ]; then
+        echo "FAIL: a test wrote the launcher's files into the caller's home: $leaked"
+        exit 1
+    fi
+}
+
+suite "$build"
 [ "${QMLAUNCH_QUICK:-0}" = 1 ] && exit 0
 
 echo "== sanitizer build"
-cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQMLAUNCH_SANITIZE=ON
-cmake --build "$here/build-asan" -j "$jobs"
-(cd "$here/build-asan" && ctest --output-on-failure -j "$jobs")
+cmake -S "$here" -B "$build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQMLAUNCH_SANITIZE=ON
+cmake --build "$build-asan" -j "$jobs"
+suite "$build-asan"
 
 echo "== fuzz targets"
-CC=clang CXX=clang++ cmake -S "$here" -B "$here/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S "$here" -B "$build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQMLAUNCH_FUZZ=ON -DQMLAUNCH_TESTS=OFF
-cmake --build "$here/build-fuzz" -j "$jobs"
-"$here/fuzz/run.sh" "$here/build-fuzz" "${QMLAUNCH_FUZZ_SECONDS:-10}"
+cmake --build "$build-fuzz" -j "$jobs"
+"$here/fuzz/run.sh" "$build-fuzz" "${QMLAUNCH_FUZZ_SECONDS:-10}"

@@ -3,6 +3,9 @@
 #include "store/filesaver.h"
 #include "store/ioerror.h"
 
+#include "platform/paths.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,6 +15,26 @@
 #include <cstring>
 
 const QString DataFile::FileName = QStringLiteral("qmlaunch.dat");
+
+QString DataFile::dirFor(const QString &exeDir, bool scheduleBeside, bool exeDirWritable)
+{
+    // Nothing of a user's belongs in /usr, not even root's, who may write there.
+    const bool systemFolder = exeDir.startsWith(QLatin1String("/usr/"));
+    if (scheduleBeside || (exeDirWritable && !systemFolder))
+        return exeDir;
+    return platform::dataDir() + QStringLiteral("qmlaunch/");
+}
+
+QString DataFile::defaultDir()
+{
+    const QString exeDir = platform::executableDir();
+    return dirFor(exeDir, QFileInfo::exists(exeDir + FileName), platform::folderWritable(exeDir));
+}
+
+QString DataFile::defaultPath()
+{
+    return defaultDir() + FileName;
+}
 
 namespace {
 
@@ -116,6 +139,8 @@ void openUnreadTail(QFile &old, const TEventArray &table)
 
 void DataFile::save(const QString &path, const TEventArray &table)
 {
+    // The first save of a schedule in the user's data folder.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile old(path);
     openUnreadTail(old, table);
     const bool keepTail = old.isOpen();

@@ -16,6 +16,15 @@ class DataFile
 public:
     static const QString FileName; // "qmlaunch.dat"
 
+    // The folder of the schedule, ending in "/": the program's own folder when
+    // a schedule lies there or the folder can be written and is not in /usr
+    // (an install into a folder of its own, shared or not), else the user's
+    // data folder, $XDG_DATA_HOME/qmlaunch/ (a package's /usr/bin). Every
+    // user of the schedule's place asks here.
+    static QString defaultDir();
+    static QString defaultPath(); // defaultDir() + FileName
+    // The rule behind defaultDir(), given what the program's folder holds.
+    static QString dirFor(const QString &exeDir, bool scheduleBeside, bool exeDirWritable);
     // What a read took in, and what it left.
     struct ReadResult
     {
@@ -41,8 +50,8 @@ public:
     // MAX_EVENTS records, which no read takes in, follow the table unchanged:
     // a save never drops what the launcher did not show (a table of more than
     // MAX_EVENTS records, which no read gives, replaces them). Such a file is
-    // never written in place, where a failure could lose them. On any failure
-    // the old file stays and EInOutError is thrown.
+    // never written in place, where a failure could lose them. A missing folder
+    // is made first. On any failure the old file stays and EInOutError is thrown.
     static void save(const QString &path, const TEventArray &table);
 
     // Test hook: called before each record is written with its index; returning

@@ -115,7 +115,7 @@ void SwapEvents(PEvent a, PEvent b);
 extern const std::array<QString, 8> DaysOfWeek;
 
 // Settings held for the run.
-extern QString ExePath;     // the executable's directory, ending in "/"
+extern QString ExePath;     // the schedule's folder (DataFile::defaultDir()), ending in "/"
 extern uint8_t HoldConfig;  // 1: hold the schedule after configuration
 extern uint8_t ResumeByClock; // 1: go on from the clock after a restart
 extern QString QuarnPath;   // path of the BBS host program

@@ -51,7 +51,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: windowgrab OUT.png\n");
         return 2;
     }
-    testsupport::isolateSettingsDir();
+    testsupport::isolateUserFolders();
     QApplication app(argc, argv);
     if (!initResources().isEmpty())
         return 1;

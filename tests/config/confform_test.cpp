@@ -1,5 +1,6 @@
 #include "config/confform.h"
 #include "config/eventform.h"
+#include "config/historyview.h"
 #include "config/radiogroup.h"
 #include "controls/smiley.h"
 #include "controls/stringgrid.h"
@@ -8,7 +9,10 @@
 #include "support/tempdir.h"
 
 #include <QFile>
-#include <QPlainTextEdit>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QToolTip>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -187,6 +191,34 @@ TEST_F(Config, TheHistoryPageFollowsOptionsAndOnlyShowsWhatItIsGiven)
     EXPECT_EQ(dialog.txt_history->font(), dialog.font()) << "the dialog's font";
     dialog.setHistory({});
     EXPECT_EQ(dialog.txt_history->toPlainText(), "Nothing has run yet.");
+}
+
+// The page is narrower than a line: the line can be scrolled to, and its
+// tooltip shows it whole, the page keeping its size.
+TEST_F(Config, AHistoryLineTooLongForThePageCanBeReadWhole)
+{
+    TConfForm dialog(nullptr, table);
+    dialog.TabbedNotebook1->setCurrentIndex(3);
+    dialog.show();
+    const QString outcome = "ended with status 1 after 0:00:03, the program reported an error";
+    dialog.setHistory({"2026-12-24 08:00:12	@08:00:12	Evening report number 12	" + outcome,
+                       "2026-12-24 07:30:00	@07:30:00	old	started, process 5"});
+    THistoryView *view = dialog.txt_history;
+    EXPECT_EQ(view->size(), QSize(437, 141));
+    EXPECT_GT(view->horizontalScrollBar()->maximum(), 0) << "a scroll bar reaches the end of the line";
+
+    const int lineHeight = int(view->document()->findBlockByNumber(1).layout()->boundingRect().height());
+    const QString first = "2026-12-24 08:00:12\n@08:00:12\nEvening report number 12\n" + outcome;
+    EXPECT_EQ(view->tipAt({20, lineHeight / 2 + 4}), first);
+    EXPECT_EQ(view->tipAt({20, lineHeight * 3 / 2 + 4}), "2026-12-24 07:30:00\n@07:30:00\nold\nstarted, process 5");
+    EXPECT_EQ(view->tipAt({20, 100}), "") << "no tooltip below the last line";
+
+    const QPoint onFirst(20, lineHeight / 2 + 4);
+    QHelpEvent help(QEvent::ToolTip, onFirst, view->viewport()->mapToGlobal(onFirst));
+    QApplication::sendEvent(view->viewport(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), first);
+    QToolTip::hideText();
 }
 
 TEST_F(Config, LabelsKeepTheirPlacesAndTheirTextsFitThem)

@@ -5,6 +5,7 @@
 #include "store/globals.h"
 #include "support/qtprinters.h"
 
+#include <QClipboard>
 #include <QFileDialog>
 #include <QSpinBox>
 #include <QTest>
@@ -210,10 +211,32 @@ TEST_F(Editor, TextOutsideTheFilesCharacterSetIsRefusedAsTyped)
 {
     typeInto(form.txt_description, QStringLiteral("Caf\u00e9 \u20ac"));
     EXPECT_EQ(form.txt_description->text(), QStringLiteral("Caf\u00e9 \u20ac")) << "Windows-1252 text is taken";
+    // Refused keys are told, the first by name, in one box; the text stays.
+    Message seen;
+    answerMessage(seen);
     typeText(form.txt_description, QStringLiteral("\u0101\u03a9"));
+    ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.shown > 0; }));
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_TRUE(seen.text.contains(QStringLiteral("\"\u0101\" (U+0101)"))) << qPrintable(seen.text);
     EXPECT_EQ(form.txt_description->text(), QStringLiteral("Caf\u00e9 \u20ac"));
+
+    // A Cyrillic file name pasted in is refused whole, not cut to its ending.
+    typeInto(form.txt_filename, "/home/u/");
+    QApplication::clipboard()->setText(QStringLiteral("\u041e\u0442\u0447\u0451\u0442.txt"));
+    Message pasted;
+    answerMessage(pasted);
+    QTest::keyClick(form.txt_filename, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&pasted] { return pasted.shown > 0; }));
+    EXPECT_TRUE(pasted.text.contains(QStringLiteral("\"\u041e\" (U+041E)"))) << qPrintable(pasted.text);
+    EXPECT_EQ(form.txt_filename->text(), "/home/u/");
+
+    int opened = 0;
+    refuseModals(opened);
     typeInto(form.txt_message, QString(250, QLatin1Char('m')));
     EXPECT_EQ(form.txt_message->text().size(), 200);
+    QTest::qWait(0);
+    EXPECT_EQ(opened, 0) << "a key past the length is told beside the box, not in one";
 }
 
 TEST_F(Editor, TabVisitsSecondsBeforeMinutes)

@@ -14,8 +14,8 @@ import subprocess
 import sys
 import tempfile
 
-from e2e_common import (lock_root, check, faked_clock, has_owner, launcher_bus_name, load_writer, next_weekday, report,
-                        runtime_dir, start_private_bus, stop, wait_until)
+from e2e_common import (check, faked_clock, has_owner, launcher_bus_name, load_writer, next_weekday, report,
+                        private_home, start_private_bus, stop, wait_until)
 
 OPTIONS = ("--status", "--list", "--hold", "--run", "--skip")
 
@@ -89,8 +89,7 @@ def main():
             schedule = os.path.join(folder, "qmlaunch.dat")
             with open(schedule, "wb") as f:
                 f.write(writer.record("Backup", "08:00:00") + writer.record("Report", "09:00:00"))
-            env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address, XDG_RUNTIME_DIR=runtime_dir(tmp), QMLAUNCH_TEST_LOCK_ROOT=lock_root(tmp),
-                       XDG_CONFIG_HOME=os.path.join(tmp, "config"), QMLAUNCH_NO_ERROR_BOX="1")
+            env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address, **private_home(tmp), QMLAUNCH_NO_ERROR_BOX="1")
             terminal = without_display(env)
 
             check_no_display(exe, env, tmp)

@@ -7,10 +7,10 @@ set -eu
 qmlaunch=$1 source=$2 sample=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-export HOME="$tmp" XDG_CONFIG_HOME="$tmp/config" XDG_STATE_HOME="$tmp/state" XDG_CACHE_HOME="$tmp/cache"
-export XDG_DATA_HOME="$tmp/data" XDG_RUNTIME_DIR="$tmp/runtime" DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-bus"
+. "$(dirname "$0")/../support/private-home.sh"
+private_home "$tmp"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-bus"
 unset DISPLAY WAYLAND_DISPLAY
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 fail() { echo "FAIL: $*"; exit 1; }
 manual="$source/docs/qmlaunch.1"
 completion="$source/packaging/qmlaunch.bash-completion"

@@ -1,5 +1,5 @@
 """Shared by the end-to-end scripts: the sample schedule's record writer, and
-the pieces of a launcher's surroundings."""
+the pieces of a launcher's surroundings (a home of its own, a bus, a clock)."""
 import datetime
 import glob
 import importlib.util
@@ -32,6 +32,24 @@ def lock_root(tmp):
     path = os.path.join(tmp, "lockroot")
     os.makedirs(os.path.join(path, "tmp"), exist_ok=True)
     return path
+
+
+def private_home(tmp):
+    """HOME and every XDG folder of a user's inside the test's folder, laid out
+    as on a desktop and made: nothing the launcher, or a program it starts,
+    writes reaches the user's own files (tests/support/private-home.sh does
+    the same for the shell scripts)."""
+    home = os.path.join(tmp, "home")
+    env = {"HOME": home,
+           "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+           "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
+           "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+           "XDG_DATA_HOME": os.path.join(home, ".local", "share")}
+    for path in env.values():
+        os.makedirs(path, exist_ok=True)
+    env["XDG_RUNTIME_DIR"] = runtime_dir(tmp)
+    env["QMLAUNCH_TEST_LOCK_ROOT"] = lock_root(tmp)
+    return env
 
 
 def start_private_bus(tmp, wrap=lambda command: command):

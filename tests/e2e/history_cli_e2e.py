@@ -14,18 +14,18 @@ import sys
 import tempfile
 import threading
 
-from e2e_common import stop, wait_until
+from e2e_common import private_home, stop, wait_until
 
 
-def environment(state):
+def environment(home):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-    env["XDG_STATE_HOME"] = state
+    env.update(home)
     env["TZ"] = "UTC"
     return env
 
 
-def run(qmlaunch, state, *args):
-    return subprocess.run([qmlaunch, *args], env=environment(state), capture_output=True, text=True, timeout=20)
+def run(qmlaunch, home, *args):
+    return subprocess.run([qmlaunch, *args], env=environment(home), capture_output=True, text=True, timeout=20)
 
 
 QUERIED = [
@@ -36,9 +36,9 @@ QUERIED = [
 ]
 
 
-def queries(qmlaunch, state, check):
+def queries(qmlaunch, home, check):
     """The filters and --json over a history of old and new lines."""
-    folder = os.path.join(state, "qmlaunch")
+    folder = os.path.join(home["XDG_STATE_HOME"], "qmlaunch")
     for name in os.listdir(folder):
         os.remove(os.path.join(folder, name))
     with open(os.path.join(folder, "history.log"), "w", encoding="utf-8") as f:
@@ -54,13 +54,13 @@ def queries(qmlaunch, state, check):
         (["--event", "backup", "1"], [2]),
     ]
     for args, expected in cases:
-        r = run(qmlaunch, state, "--history", *args)
+        r = run(qmlaunch, home, "--history", *args)
         check("--history %s" % " ".join(args),
               r.returncode == 0 and r.stdout.splitlines() == [QUERIED[i] for i in expected], r)
-    r = run(qmlaunch, state, "--history", "--event", "nothing like it")
+    r = run(qmlaunch, home, "--history", "--event", "nothing like it")
     check("no match: exit 0, nothing out, a word on standard error",
           r.returncode == 0 and r.stdout == "" and "matches" in r.stderr, r)
-    r = run(qmlaunch, state, "--history", "--json", "--event", "backup")
+    r = run(qmlaunch, home, "--history", "--json", "--event", "backup")
     try:
         document = json.loads(r.stdout)
     except ValueError:
@@ -73,15 +73,15 @@ def queries(qmlaunch, state, check):
          "outcome": "program exited with status 3 after 2 s", "classes": ["failed", "ended"], "identity": "ab#0",
          "schedule": None, "cut": False}] and "\x1b" not in r.stdout, r)
     for bad in (["--since", "tomorrow"], ["--until"], ["--outcome", "won"], ["--colour"]):
-        r = run(qmlaunch, state, "--history", *bad)
+        r = run(qmlaunch, home, "--history", *bad)
         check("bad %r: usage error 2 with a message" % bad,
               r.returncode == 2 and r.stdout == "" and "--history" in r.stderr, r)
 
 
-def follow(qmlaunch, state, check):
+def follow(qmlaunch, home, check):
     """--follow prints what is written, across a rotation, until ended."""
-    path = os.path.join(state, "qmlaunch", "history.log")
-    child = subprocess.Popen([qmlaunch, "--history", "--follow", "--outcome", "started", "--since", "2026-12-24T09:00"], env=environment(state),
+    path = os.path.join(home["XDG_STATE_HOME"], "qmlaunch", "history.log")
+    child = subprocess.Popen([qmlaunch, "--history", "--follow", "--outcome", "started", "--since", "2026-12-24T09:00"], env=environment(home),
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     seen = []
     reader = threading.Thread(target=lambda: seen.extend(iter(child.stdout.readline, "")), daemon=True)
@@ -114,8 +114,10 @@ def main():
                 result.returncode, result.stdout[-300:], result.stderr[-300:])
             failures.append(what + detail)
 
-    with tempfile.TemporaryDirectory() as state:
-        r = run(qmlaunch, state, "--history")
+    with tempfile.TemporaryDirectory() as tmp:
+        home = private_home(tmp)
+        state = home["XDG_STATE_HOME"]
+        r = run(qmlaunch, home, "--history")
         check("no history yet: exit 0 and nothing on standard output", r.returncode == 0 and r.stdout == "", r)
 
         folder = os.path.join(state, "qmlaunch")
@@ -125,36 +127,36 @@ def main():
         with open(os.path.join(folder, "history.log"), "w", encoding="utf-8") as f:
             f.writelines(line(n) + "\n" for n in range(6, 31))
 
-        r = run(qmlaunch, state, "--history")
+        r = run(qmlaunch, home, "--history")
         check("20 lines by default, oldest first",
               r.returncode == 0 and r.stdout.splitlines() == [line(n) for n in range(11, 31)], r)
-        r = run(qmlaunch, state, "--history", "3")
+        r = run(qmlaunch, home, "--history", "3")
         check("the last 3", r.returncode == 0 and r.stdout.splitlines() == [line(n) for n in range(28, 31)], r)
-        r = run(qmlaunch, state, "--history", "27")
+        r = run(qmlaunch, home, "--history", "27")
         check("into the rotated file",
               r.returncode == 0 and r.stdout.splitlines() == [line(n) for n in range(4, 31)], r)
 
         for bad in (["x"], ["0"], ["-3"], ["3", "more"]):
-            r = run(qmlaunch, state, "--history", *bad)
+            r = run(qmlaunch, home, "--history", *bad)
             check("bad N %r: usage error 2 with a message" % bad,
                   r.returncode == 2 and r.stdout == "" and "--history" in r.stderr, r)
 
-        r = run(qmlaunch, state, "--help")
+        r = run(qmlaunch, home, "--help")
         check("--help tells of --history", r.returncode == 0 and "--history [N]" in r.stdout, r)
 
         with open(os.path.join(folder, "history.log"), "ab") as f:
             f.write(b"planted\x00line \x1b]0;title\x07\x1b[2J end\n")
-        r = run(qmlaunch, state, "--history", "1")
+        r = run(qmlaunch, home, "--history", "1")
         check("a NUL cuts nothing and control characters reach the terminal escaped",
               r.returncode == 0 and r.stdout == "planted\\x00line \\x1b]0;title\\x07\\x1b[2J end\n", r)
 
-        queries(qmlaunch, state, check)
-        follow(qmlaunch, state, check)
+        queries(qmlaunch, home, check)
+        follow(qmlaunch, home, check)
 
         os.remove(os.path.join(folder, "history.log"))
         os.mkfifo(os.path.join(folder, "history.log"))
         try:
-            r = run(qmlaunch, state, "--history")
+            r = run(qmlaunch, home, "--history")
             check("a FIFO for a history: an error naming it, exit 1",
                   r.returncode == 1 and "history.log" in r.stderr, r)
         except subprocess.TimeoutExpired:

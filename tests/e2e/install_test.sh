@@ -7,9 +7,8 @@ set -eu
 build=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-export HOME="$tmp/home"
-unset XDG_DATA_HOME XDG_CONFIG_HOME
-mkdir -p "$HOME"
+. "$(dirname "$0")/../support/private-home.sh"
+private_home "$tmp"
 dir="$HOME/qm launch"
 fail() { echo "FAIL: $*"; exit 1; }
 

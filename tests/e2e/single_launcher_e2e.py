@@ -15,8 +15,8 @@ import subprocess
 import sys
 import tempfile
 
-from e2e_common import (lock_root, check, faked_clock, load_writer, next_weekday, report, runtime_dir, start_private_bus, stop,
-                        wait_until)
+from e2e_common import (check, faked_clock, load_writer, next_weekday, private_home, report, runtime_dir,
+                        start_private_bus, stop, wait_until)
 
 TITLE = "Kestrion Media Quillmoor Launcher v0.96"
 
@@ -68,8 +68,7 @@ def main():
             daemon, address = start_private_bus(tmp)
             processes.append(daemon)
             other_display = second_x_server(processes)
-            base = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address, XDG_RUNTIME_DIR=runtime_dir(tmp), QMLAUNCH_TEST_LOCK_ROOT=lock_root(tmp),
-                        XDG_CONFIG_HOME=os.path.join(tmp, "config"), QMLAUNCH_NO_ERROR_BOX="1")
+            base = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address, **private_home(tmp), QMLAUNCH_NO_ERROR_BOX="1")
             base.pop("QT_QPA_PLATFORM", None)
             processes.append(subprocess.Popen(["openbox"], env=base, stdout=subprocess.DEVNULL,
                                               stderr=subprocess.DEVNULL))

@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-from e2e_common import (check, has_owner, launcher_bus_name, load_writer, report, runtime_dir, start_private_bus,
+from e2e_common import (check, has_owner, launcher_bus_name, load_writer, private_home, report, start_private_bus,
                         stop, wait_until)
 
 # Changes the file on its first run with a fault (a day that is none, a
@@ -106,10 +106,8 @@ def main():
             # Maintenance only: nothing runs while the launcher is up.
             with open(schedule, "wb") as f:
                 f.write(writer.record("Backup", "08:00:00", action=3) + writer.record("Report", "09:00:00", action=3))
-            env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address, XDG_RUNTIME_DIR=runtime_dir(tmp),
-                       HOME=tmp, TMPDIR=os.path.join(tmp, "tmp"), XDG_CONFIG_HOME=os.path.join(tmp, "config"),
-                       XDG_STATE_HOME=os.path.join(tmp, "state"), XDG_CACHE_HOME=os.path.join(tmp, "cache"),
-                       XDG_DATA_HOME=os.path.join(tmp, "data"), QMLAUNCH_NO_ERROR_BOX="1")
+            env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address, **private_home(tmp),
+                       TMPDIR=os.path.join(tmp, "tmp"), QMLAUNCH_NO_ERROR_BOX="1")
             for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VISUAL"):
                 env.pop(name, None)
 

@@ -25,7 +25,7 @@ import sys
 import tempfile
 import time
 
-from e2e_common import check, failures, load_writer, lock_root, report, start_private_bus, stop, wait_until
+from e2e_common import check, failures, load_writer, private_home, report, start_private_bus, stop, wait_until
 
 SKIP = 77
 NOBODY = 65534
@@ -196,13 +196,8 @@ def main():
         with open(os.path.join(folder, "qmlaunch.dat"), "wb") as f:
             f.write(writer.record("Native", at(8), force=1, filename=client, view=VIEW[name])
                     + writer.record("Close it", "00:00:03", timetype=1, action=1, force=1, filename="NATIVE"))
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": tmp, "LANG": "C.UTF-8",
-               "QMLTEST_XDG_LOG": xdg_log}
-        for var, sub in (("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache"), ("XDG_STATE_HOME", "state"),
-                         ("XDG_DATA_HOME", "data"), ("XDG_RUNTIME_DIR", "runtime")):
-            env[var] = os.path.join(tmp, sub)
-            os.makedirs(env[var], mode=0o700)
-        env["QMLAUNCH_TEST_LOCK_ROOT"] = lock_root(tmp)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8", "QMLTEST_XDG_LOG": xdg_log,
+               **private_home(tmp)}
         # KWin offers its window management only to a program an installed
         # menu entry names with the interface; this is the one we ship.
         applications = os.path.join(env["XDG_DATA_HOME"], "applications")

@@ -6,19 +6,14 @@ A program it starts still gets the default action for SIGPIPE.
 usage: brokenpipe_e2e.py QMLAUNCH TESTPROG SAMPLE_SCHEDULE_SCRIPT
 """
 import datetime
-import importlib.util
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 
-
-def load_writer(path):
-    found = importlib.util.spec_from_file_location("sample_schedule", path)
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from e2e_common import load_writer, private_home  # noqa: E402
 
 
 def main():
@@ -41,10 +36,7 @@ def main():
         with open(os.path.join(folder, "qmlaunch.dat"), "wb") as f:
             f.write(b"".join(events))
 
-        # The lock's folder inside the test's own (the launcher reads it from here).
-        os.makedirs(os.path.join(tmp, "tmp"))
-        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(tmp, "config"), QMLAUNCH_TEST_LOCK_ROOT=tmp,
-                   XDG_CACHE_HOME=os.path.join(tmp, "cache"), QT_QPA_PLATFORM="offscreen",
+        env = dict(os.environ, **private_home(tmp), QT_QPA_PLATFORM="offscreen",
                    QMLTEST_RECORD=record, QMLTEST_MODE="exit",
                    DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(tmp, "no-bus"))
         env.pop("DISPLAY", None)

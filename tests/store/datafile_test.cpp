@@ -276,3 +276,47 @@ TEST_F(DataFileTest, ASparseTailStaysSparseAndInItsPlace)
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_LT(qint64(st.st_blocks) * 512, 8 << 20) << "the hole was written out";
 }
+
+// Where the schedule lives: beside the program unless a package put the
+// program where its user cannot write and no schedule lies there.
+TEST(DataFilePlace, BesideTheProgramUnlessItsFolderIsClosedToTheUser)
+{
+    const QByteArray oldHome = qgetenv("HOME"), oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", "/home/ann");
+    struct Case
+    {
+        const char *name;
+        QString exeDir;
+        bool beside, writable;
+        const char *dataHome; // nullptr: unset
+        QString expected;
+    } cases[] = {
+        {"a folder install", "/opt/qm/", false, true, "/data", "/opt/qm/"},
+        {"a shared install with its schedule", "/opt/qm/", true, false, "/data", "/opt/qm/"},
+        {"a schedule in a folder of the user's", "/opt/qm/", true, true, "/data", "/opt/qm/"},
+        {"a package", "/usr/bin/", false, false, "/data", "/data/qmlaunch/"},
+        {"a package run by root", "/usr/bin/", false, true, "/data", "/data/qmlaunch/"},
+        {"a schedule put beside a package's program", "/usr/bin/", true, true, "/data", "/usr/bin/"},
+        {"a package, no XDG_DATA_HOME", "/usr/bin/", false, false, nullptr, "/home/ann/.local/share/qmlaunch/"},
+        {"a package, a relative XDG_DATA_HOME", "/usr/bin/", false, false, "data",
+         "/home/ann/.local/share/qmlaunch/"},
+    };
+    for (const Case &c : cases) {
+        if (c.dataHome)
+            qputenv("XDG_DATA_HOME", c.dataHome);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(DataFile::dirFor(c.exeDir, c.beside, c.writable), c.expected) << c.name;
+    }
+    qputenv("HOME", oldHome);
+    qputenv("XDG_DATA_HOME", oldData);
+}
+
+TEST_F(DataFileTest, FirstSaveMakesTheScheduleFolder)
+{
+    const QString first = dir.file("data/qmlaunch/qmlaunch.dat");
+    writeBytes(path, fixtures::record(on("Noon", {2})));
+    DataFile::read(path, false, table);
+    DataFile::save(first, table);
+    EXPECT_EQ(readBytes(first), readBytes(path));
+}

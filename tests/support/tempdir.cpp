@@ -5,23 +5,28 @@
 
 namespace testsupport {
 
-void isolateSettingsDir()
+void isolateUserFolders()
 {
-    static QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
-    // The history too: no test writes to the user's.
-    static QTemporaryDir state;
-    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
-    // The launcher's lock, too: its folder comes from the user id, under this root.
-    static QTemporaryDir lockRoot;
-    QDir(lockRoot.path()).mkpath(QStringLiteral("tmp"));
-    qputenv("QMLAUNCH_TEST_LOCK_ROOT", QFile::encodeName(lockRoot.path()));
-    // Qt wants a private runtime folder; CI and root shells often have none.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        static QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    static QTemporaryDir home;
+    const QString root = home.path();
+    const std::pair<const char *, QString> folders[] = {
+        {"HOME", root},
+        {"XDG_CONFIG_HOME", root + QStringLiteral("/.config")},
+        {"XDG_STATE_HOME", root + QStringLiteral("/.local/state")},
+        {"XDG_CACHE_HOME", root + QStringLiteral("/.cache")},
+        {"XDG_DATA_HOME", root + QStringLiteral("/.local/share")},
+        // Private, as Qt wants it.
+        {"XDG_RUNTIME_DIR", root + QStringLiteral("/runtime")},
+        // The launcher's lock: its folder comes from the user id, under this root.
+        {"QMLAUNCH_TEST_LOCK_ROOT", root + QStringLiteral("/lockroot")},
+    };
+    QDir().mkpath(root + QStringLiteral("/lockroot/tmp"));
+    for (const auto &[variable, folder] : folders) {
+        QDir().mkpath(folder);
+        qputenv(variable, QFile::encodeName(folder));
     }
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TempDir::TempDir() = default;

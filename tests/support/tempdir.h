@@ -5,8 +5,9 @@
 
 namespace testsupport {
 
-// Points $XDG_CONFIG_HOME at a directory of the test run's own.
-void isolateSettingsDir();
+// Points HOME and every XDG folder of a user's at folders of the test run's
+// own: no test reads or writes the user's settings, history or schedule.
+void isolateUserFolders();
 
 // A fresh temporary directory per test, removed afterwards.
 class TempDir

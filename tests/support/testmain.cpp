@@ -1,6 +1,6 @@
 // Test main for widget and non-widget tests alike: a QApplication on Qt's
-// offscreen platform (unless the environment asks for another), and a private
-// settings directory so no test touches the user's configuration.
+// offscreen platform (unless the environment asks for another), and private
+// user folders so no test touches the user's files.
 #include "resources/resources.h"
 #include "support/tempdir.h"
 
@@ -13,7 +13,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    testsupport::isolateSettingsDir();
+    testsupport::isolateUserFolders();
     QApplication app(argc, argv);
     if (const QStringList missing = initResources(); !missing.isEmpty()) {
         std::fprintf(stderr, "pictures missing from the build: %s\n", qPrintable(missing.join(QStringLiteral(", "))));
