@@ -87,7 +87,11 @@ QString unescapedFromLine(const QString &line)
         const char16_t simple = next == '\\' ? u'\\' : next == 'n' ? u'\n' : next == 't' ? u'\t'
                               : next == 'r' ? u'\r' : next == 'b' ? u'\b' : next == 'f' ? u'\f' : 0;
         const int digits = next == 'x' ? 2 : next == 'u' ? 4 : 0;
-        const int code = digits ? hexAt(line, i + 2, digits) : -1;
+        int code = digits ? hexAt(line, i + 2, digits) : -1;
+        // A lone half of a surrogate pair is no character: escapedForLine
+        // never writes one, and it could not be written back as UTF-8.
+        if (code >= 0 && QChar::isSurrogate(char32_t(code)))
+            code = -1;
         if (simple) {
             out += QChar(simple);
             ++i;
