@@ -1,5 +1,7 @@
 #include "controlinterface.h"
 
+#include <mutex>
+
 #include "platform/instancelock.h"
 
 #include <QDBusArgument>
@@ -36,8 +38,11 @@ bool asksForConfiguration(const QString &argument)
 
 void registerTypes()
 {
-    qDBusRegisterMetaType<ControlRow>();
-    qDBusRegisterMetaType<ControlRows>();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        qDBusRegisterMetaType<ControlRow>();
+        qDBusRegisterMetaType<ControlRows>();
+    });
 }
 
 } // namespace control

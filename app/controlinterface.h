@@ -34,7 +34,9 @@ QString busNameFor(const QString &dataPath);
 // contains "CONFIG", in any case.
 bool asksForConfiguration(const QString &argument);
 
-// Registers the answer types with QtDBus; once per process is enough.
+// Registers the answer types with QtDBus, once per process however often it
+// is called: before the bus's own thread starts (main does it first), and by
+// the service and the client for whoever makes them without main.
 void registerTypes();
 
 // The longest string argument a method takes (64 KiB of UTF-16): a longer

@@ -40,6 +40,7 @@ void printUsage(FILE *to)
     const QByteArray options = controlOptionsUsage().toLocal8Bit();
     const QByteArray others = otherOptionsUsage().toLocal8Bit();
     const QByteArray busName = control::busNameFor(DataFile::defaultPath()).toLocal8Bit();
+    const QByteArray objectPath = control::ObjectPath.toLatin1();
     std::fprintf(to,
                  "Usage: qmlaunch [CONFIG]\n"
                  "       qmlaunch OPTION [ARGUMENT]\n"
@@ -66,9 +67,9 @@ void printUsage(FILE *to)
                  "The schedule:  %s\n"
                  "The settings:  %s\n"
                  "The history:   %s\n"
-                 "On the session bus:  %s, object /org/kestrion/QmLaunch\n",
+                 "On the session bus:  %s, object %s\n",
                  Version, options.constData(), others.constData(), schedule.constData(), settings.constData(),
-                 history.constData(), busName.constData());
+                 history.constData(), busName.constData(), objectPath.constData());
 }
 
 QStringList argumentsAfterName(int argc, char *argv[])
@@ -83,8 +84,6 @@ QStringList argumentsAfterName(int argc, char *argv[])
 int runControlCommand(int argc, char *argv[], const CommandLine &line, const QString &schedule)
 {
     QCoreApplication app(argc, argv);
-    // Before the bus's own thread starts: it must not meet a half-made registry.
-    control::registerTypes();
     QTextStream out(stdout);
     QTextStream err(stderr);
     return ControlClient(schedule, QDBusConnection::sessionBus()).run(line, out, err);
@@ -94,7 +93,6 @@ int runControlCommand(int argc, char *argv[], const CommandLine &line, const QSt
 int runTextCommand(int argc, char *argv[], const CommandLine &line, const QString &schedule)
 {
     QCoreApplication app(argc, argv);
-    control::registerTypes();
     QTextStream in(stdin);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -116,7 +114,6 @@ int runTextCommand(int argc, char *argv[], const CommandLine &line, const QStrin
 int askRunningLauncher(int argc, char *argv[], const QString &schedule, const QString &firstArgument)
 {
     QCoreApplication app(argc, argv);
-    control::registerTypes();
     QTextStream out(stdout);
     QTextStream err(stderr);
     return ControlClient(schedule, QDBusConnection::sessionBus()).activate(firstArgument, out, err);
@@ -129,7 +126,7 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
     if (const QStringList missing = initResources(); !missing.isEmpty()) {
         std::fprintf(stderr, "qmlaunch: pictures missing from the program: %s\n",
                      qPrintable(missing.join(QStringLiteral(", "))));
-        return 1;
+        return exitcode::CannotStart;
     }
     // Qt's raster engine hands long runs of pixels (a grid's lines) to the
     // global thread pool. One worker does for this window; the heap arena of
@@ -143,7 +140,6 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
     const QStringList arguments = app.arguments().mid(1);
     // On the bus before the window exists, so a second start during the
     // splash or a start-up configuration reaches this launcher.
-    control::registerTypes();
     ControlService service(schedule);
     const QDBusConnection bus = QDBusConnection::sessionBus();
     switch (service.registerOn(bus)) {
@@ -191,6 +187,8 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
 int main(int argc, char *argv[])
 {
     platform::ignoreBrokenPipes();
+    // Before any bus connection, whose thread must not meet a half-made registry.
+    control::registerTypes();
     const QStringList arguments = argumentsAfterName(argc, argv);
     const CommandLine line = parseCommandLine(arguments);
     const QString schedule = DataFile::defaultPath();
@@ -227,7 +225,7 @@ int main(int argc, char *argv[])
         // event again.
         std::fprintf(stderr, "QmLaunch cannot start for the schedule %s: %s\n", qPrintable(schedule),
                      qPrintable(lock.error()));
-        return 1;
+        return exitcode::CannotStart;
     default:
         break;
     }
@@ -235,7 +233,7 @@ int main(int argc, char *argv[])
     // Before Qt, whose platform plugin aborts where its display is missing.
     if (const QString problem = platform::GraphicalSession::prepare(); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
-        return 1;
+        return exitcode::CannotStart;
     }
     return runLauncher(argc, argv, schedule);
 }

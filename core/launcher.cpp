@@ -117,7 +117,7 @@ void TLauncher::relistToday(const QDateTime &now)
     showListing(now, m_schedule.relistDay(int16_t(moments::weekdayOf(now.date())), now.date()));
 }
 
-void TLauncher::showListing(const QDateTime &now, bool complete)
+void TLauncher::showListing(const QDateTime & /*now*/, bool complete)
 {
     const int16_t day = m_schedule.dayShown();
     emit listingChanged();

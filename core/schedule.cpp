@@ -19,6 +19,11 @@ qint64 secondOf(const QDateTime &t)
 // dropped, the oldest first.
 constexpr size_t StretchesKept = 32;
 
+TSchedule::Step passStep(const TSchedule::Miss &miss)
+{
+    return {TSchedule::Step::Kind::Pass, false, miss};
+}
+
 } // namespace
 
 QDateTime TSchedule::timeOfDayOn(const QDate &date, int secondsOfDay)
@@ -337,7 +342,7 @@ std::optional<TSchedule::Step> TSchedule::stepAt(const QDateTime &now, bool runn
     if (!e)
         return std::nullopt;
     if (!timetext::parse(e->Time.toQString()))
-        return Step{Step::Kind::Pass, false, {m_row, MissReason::DamagedTime}};
+        return passStep({m_row, MissReason::DamagedTime, 0, {}});
     if (isWaiting()) {
         // A later time of day does not wait for the program: its row comes
         // next, and this one did not run.
@@ -347,7 +352,7 @@ std::optional<TSchedule::Step> TSchedule::stepAt(const QDateTime &now, bool runn
         const QDateTime laterDue = *dueOfRow(later, now);
         if (secondOf(laterDue) > secondOf(now))
             return std::nullopt;
-        return Step{Step::Kind::Pass, false, {m_row, MissReason::ProgramStillRunning, later, laterDue}};
+        return passStep({m_row, MissReason::ProgramStillRunning, later, laterDue});
     }
     const QDateTime due = *dueOfCurrent();
     if (due.date() != m_dateShown && secondOf(due) > secondOf(now))
@@ -355,13 +360,13 @@ std::optional<TSchedule::Step> TSchedule::stepAt(const QDateTime &now, bool runn
     if (secondOf(due) > secondOf(now))
         return std::nullopt;
     if (rowRanFor(m_row, due))
-        return Step{Step::Kind::AlreadyRan};
+        return Step{Step::Kind::AlreadyRan, false, {}};
     if (secondOf(due) == secondOf(now))
-        return running ? std::optional(Step{Step::Kind::Run}) : std::nullopt;
+        return running ? std::optional(Step{Step::Kind::Run, false, {}}) : std::nullopt;
     // Its second has passed unseen.
     if (e->Force == 1 && due >= m_started)
-        return running ? std::optional(Step{Step::Kind::Run, true}) : std::nullopt;
-    return Step{Step::Kind::Pass, false, {m_row, reasonFor(due)}};
+        return running ? std::optional(Step{Step::Kind::Run, true, {}}) : std::nullopt;
+    return passStep({m_row, reasonFor(due), 0, {}});
 }
 
 TSchedule::MissReason TSchedule::reasonFor(const QDateTime &due) const
@@ -404,9 +409,9 @@ std::vector<TSchedule::Miss> TSchedule::dayEnding(const QDateTime &now) const
         // Due before midnight and passed unseen (the machine slept over it),
         // or not due before the day ended.
         if (due && *due < midnight && *due < now && !(r == m_row && isWaiting()))
-            misses.push_back({r, reasonFor(*due)});
+            misses.push_back({r, reasonFor(*due), 0, {}});
         else
-            misses.push_back({r, MissReason::DayEnded});
+            misses.push_back({r, MissReason::DayEnded, 0, {}});
     }
     return misses;
 }

@@ -40,7 +40,7 @@ void WindowViewSetter::watch(uint16_t instance, pid_t session, int16_t showCmd)
 {
     if (viewOf(showCmd) == WindowDirectory::View::Normal)
         return;
-    m_pending.push_back(Request {instance, session, showCmd});
+    m_pending.push_back(Request {instance, session, showCmd, 0, {}});
 }
 
 void WindowViewSetter::forget(uint16_t instance)

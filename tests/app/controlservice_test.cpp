@@ -39,6 +39,13 @@ using fixtures::waitFor;
 using platform::Clock;
 using testsupport::FakeDesktop;
 
+// How gtest shows a row: found beside ControlRow, in the global namespace.
+void PrintTo(const ControlRow &row, std::ostream *os)
+{
+    *os << (row.current ? "> " : "  ") << row.time.toStdString() << ' ' << row.days.toStdString() << ' '
+        << row.description.toStdString();
+}
+
 namespace {
 
 // What arrives on a connection: the bus's signals, as messages.
@@ -75,19 +82,14 @@ RecordSpec awaited(RecordSpec s)
 const std::vector<RecordSpec> SundayTwo = {ev("Backup", "08:00:00", {1, 3}), ev("Report", "09:00:00", {1}),
                                            ev("Tuesday only", "10:00:00", {3})};
 
-void PrintTo(const ControlRow &row, std::ostream *os)
-{
-    *os << (row.current ? "> " : "  ") << row.time.toStdString() << ' ' << row.days.toStdString() << ' '
-        << row.description.toStdString();
-}
-
 class ControlTest : public ::testing::Test
 {
 protected:
     void start(const std::vector<RecordSpec> &events, const QDateTime &now)
     {
-        if (!events.empty())
+        if (!events.empty()) {
             ASSERT_TRUE(fixtures::writeDataFile(dataPath, events));
+        }
         Clock::setFixed(now);
         form = std::make_unique<TMainForm>(testFormOptions(dir));
         form->SystemTime->setInterval(0); // ticks come from the test alone
@@ -286,6 +288,15 @@ struct Answer
 class ControlBusTest : public ControlTest
 {
 protected:
+    // Whatever the calls so far queued on this thread (a configuration to
+    // open) has run once this, queued after it, has.
+    static void settle()
+    {
+        bool done = false;
+        QTimer::singleShot(0, [&done] { done = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, WaitMs));
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(bus.isUp()) << "dbus-daemon did not start";
@@ -447,7 +458,7 @@ TEST_F(ControlBusTest, ASecondStartBringsTheConfigurationOnceAndTheButtonsWaitFo
     EXPECT_EQ(first.out, QStringLiteral("QmLaunch already runs for the schedule %1; it opens its configuration.\n")
                              .arg(dataPath));
     ASSERT_TRUE(QTest::qWaitFor([&] { return checked; }, WaitMs));
-    QTest::qWait(50);
+    settle();
     EXPECT_EQ(dialogs, 1);
     // The Skip asked for meanwhile did not move the pointer; the face's flow
     // ran to its end and let the schedule run.
@@ -477,7 +488,7 @@ TEST_F(ControlBusTest, BeforeTheWindowIsThereCallsAreAnsweredAndAConfigurationIs
     });
     form->Smiley1Click(); // the start-up configuration ("qmlaunch CONFIG")
     service->attach(form->launcher(), form.get());
-    QTest::qWait(50);
+    settle();
     EXPECT_EQ(dialogs, 1);
 
     // The next start of the launcher, asked for its configuration during its splash.
@@ -488,7 +499,7 @@ TEST_F(ControlBusTest, BeforeTheWindowIsThereCallsAreAnsweredAndAConfigurationIs
     activate(QStringLiteral("config"));
     service->attach(form->launcher(), form.get());
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs == 2; }, WaitMs));
-    QTest::qWait(50);
+    settle();
     EXPECT_EQ(dialogs, 2);
 }
 

@@ -69,7 +69,7 @@ protected:
             table.append(eventOf(fields));
         Clock::setFixed(now);
         launcher = std::make_unique<TLauncher>(
-            &table, TLauncher::Options{history.isEmpty() ? dir.file("history.log") : history, "QmLaunch"});
+            &table, TLauncher::Options{history.isEmpty() ? dir.file("history.log") : history, "QmLaunch", {}, {}});
         launcher->start(now);
         launcher->listToday(now);
         launcher->beginRunning(now);
@@ -135,8 +135,9 @@ TEST_F(LauncherTest, AWaitIsElapsedTimeAcrossTheSpringForwardGap)
         const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
         Clock::setFixed(t);
         launcher->tick(t);
-        if (t.time() == QTime(3, 0, 9, 500))
+        if (t.time() == QTime(3, 0, 9, 500)) {
             EXPECT_EQ(launched(), QStringList{"before"});
+        }
     }
     // 20 s after 01:59:50 is 03:00:10 here; the time that does not exist
     // tonight came at 03:00:00, while the wait counted: caught up after it.
@@ -154,7 +155,7 @@ TEST_F(LauncherTest, AnUnreadableHistoryCatchesNothingUpAndSaysSo)
     ASSERT_TRUE(QDir().mkpath(folder));
     QStringList notices;
     table.append(eventOf(forced(ev("restart", "08:00:00", {2}, CMD_REBOOT))));
-    launcher = std::make_unique<TLauncher>(&table, TLauncher::Options{folder, "QmLaunch"});
+    launcher = std::make_unique<TLauncher>(&table, TLauncher::Options{folder, "QmLaunch", {}, {}});
     QObject::connect(launcher.get(), &TLauncher::notice, [&notices](const QString &n) { notices << n; });
     const QDateTime now = on(Mon, 9, 0, 0);
     Clock::setFixed(now);
