@@ -212,3 +212,25 @@ TEST_F(LauncherTest, AHoldStillOpenIsNamedAfterManyStalls)
     run(on(Mon, 7, 59, 59), on(Mon, 8, 0, 2));
     EXPECT_EQ(history(), QStringList{"a\tdid not run: its second passed on hold"});
 }
+
+TEST_F(LauncherTest, AForcedRowPassedInASleepOrADialogOverMidnightIsWrittenDown)
+{
+    const QDateTime tuesday = QDateTime(QDate(2026, 12, 22), QTime(8, 0, 0));
+    // Asleep from 23:00 to the next morning.
+    start({forced(ev("late", "23:30:00", {2})), ev("tue", "09:00:00", {3})}, on(Mon, 22, 59, 0));
+    run(on(Mon, 22, 59, 0, 500), on(Mon, 23, 0, 0));
+    run(tuesday, tuesday);
+    EXPECT_TRUE(history().contains("late\tdid not run: its second passed while the machine was busy or asleep"))
+        << history().join('\n').toStdString();
+
+    // The configuration dialog open over midnight.
+    launcher.reset();
+    QFile::remove(dir.file("history.log"));
+    table.clear();
+    start({forced(ev("late", "23:30:00", {2})), ev("tue", "09:00:00", {3})}, on(Mon, 23, 0, 0));
+    launcher->beginConfiguration(on(Mon, 23, 0, 1));
+    run(on(Mon, 23, 0, 1, 500), on(Mon, 23, 0, 2));
+    launcher->endConfiguration(tuesday, true, true);
+    EXPECT_TRUE(history().contains("late\tdid not run: its second passed during the configuration dialog"))
+        << history().join('\n').toStdString();
+}
