@@ -157,7 +157,7 @@ QString usageOf(Group group)
         else if (option.takes == Takes::Optional)
             name += QStringLiteral(" [%1]").arg(QLatin1String(option.valueName));
         // A long name takes a line of its own.
-        text += name.size() > 15 ? QStringLiteral("  %1\n  %2 %3\n").arg(name, QString(15, QLatin1Char(' ')))
+        text += name.size() > 15 ? QStringLiteral("  %1\n  %2 ").arg(name, QString(15, QLatin1Char(' ')))
                                  : QStringLiteral("  %1 ").arg(name, -15);
         text += QLatin1String(option.help) + QLatin1Char('\n');
     }

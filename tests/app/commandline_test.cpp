@@ -107,6 +107,10 @@ TEST(CommandLine, TheUsageListsEachOption)
                                "--export [FILE]", "--import FILE", "--check FILE", "--edit", "--history [N]", "--help",
                                "--version"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
+    // A long name takes a line of its own, its text the next.
+    EXPECT_TRUE(usage.contains(QStringLiteral("  --skip-next EVENT\n                  skip that event's next run only\n")))
+        << usage.toStdString();
+    EXPECT_FALSE(usage.contains(QLatin1Char('%'))) << usage.toStdString();
 }
 
 } // namespace
