@@ -516,6 +516,7 @@ TEST_F(ControlBusTest, TheListHasEveryStoredEventWithItsNextAndLastRun)
     Clock::setFixed(Sunday7.addSecs(3600));
     form->SystemTimeTimer(); // Backup runs at its second
     ASSERT_EQ(desktop->launches.size(), 1u);
+    settle(); // the service's snapshot follows the launcher's signals
 
     const Answer a = run(QStringList{"--list", "--json"});
     ASSERT_EQ(a.code, 0) << a.err.toStdString();
