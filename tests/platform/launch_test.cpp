@@ -260,8 +260,11 @@ TEST_F(LaunchTest, ASessionThatOutlivesSigtermGetsSigkill)
 {
     desktop.setKillGracePeriod(std::chrono::milliseconds(300));
     QSignalSpy escalated(&desktop, &platform::Desktop::closeEscalated);
+    QSignalSpy finished(&desktop, &platform::Desktop::instanceFinished);
     const uint16_t instance = launch("fork-deaf", "deaf");
     ASSERT_TRUE(awaitRecord("deaf"));
+    // The wrapper has ended, so the deaf child it forked is there to be asked.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
 
     EXPECT_EQ(desktop.closeInstance(instance).action, platform::CloseOutcome::Action::Terminated);
     EXPECT_TRUE(awaitEvent("deaf", "sigterm-ignored"));
