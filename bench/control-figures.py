@@ -9,42 +9,21 @@ usage: bench/control-figures.py QMLAUNCH CONTROLFLOOD SAMPLE_SCHEDULE_PY
 Everything runs in a temporary folder on a private bus, offscreen.
 """
 import datetime
-import importlib.util
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from e2e_common import (STOCK_BUS_LIMITS, launcher_bus_name, launcher_copy, load_writer,  # noqa: E402
+                        private_home, start_private_bus, wait_until)
+
 TICKS = 60
 ROWS = 1000
 
 
-def load_writer(path):
-    spec = importlib.util.spec_from_file_location("sample_schedule", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-def start_bus(tmp):
-    config = os.path.join(tmp, "bus.conf")
-    with open(config, "w") as f:
-        # The stock session bus's limits.
-        f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"'
-                ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">'
-                "<busconfig><type>session</type><listen>unix:tmpdir=%s</listen><auth>EXTERNAL</auth>"
-                '<limit name="max_incoming_bytes">1000000000</limit>'
-                '<limit name="max_outgoing_bytes">1000000000</limit>'
-                '<limit name="max_message_size">1000000000</limit>'
-                '<limit name="max_replies_per_connection">50000</limit>'
-                '<policy context="default"><allow send_destination="*" eavesdrop="true"/>'
-                '<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>' % tmp)
-    daemon = subprocess.Popen(["dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config],
-                              stdout=subprocess.PIPE, text=True)
-    return daemon, daemon.stdout.readline().strip()
 
 
 def rss_kib(pid):
@@ -61,12 +40,10 @@ def main():
     processes = []
     with tempfile.TemporaryDirectory() as tmp:
         try:
-            daemon, address = start_bus(tmp)
+            daemon, address = start_private_bus(tmp, limits=STOCK_BUS_LIMITS)
             processes.append(daemon)
-            folder = os.path.join(tmp, "launcher")
-            os.makedirs(folder)
-            exe = os.path.join(folder, "qmlaunch")
-            shutil.copy(qmlaunch, exe)
+            exe = launcher_copy(qmlaunch, tmp)
+            folder = os.path.dirname(exe)
             now = datetime.datetime.now().replace(microsecond=0)
             first = now + datetime.timedelta(seconds=25)
             if (first + datetime.timedelta(seconds=ROWS)).date() != now.date():
@@ -79,23 +56,15 @@ def main():
             with open(os.path.join(folder, "qmlaunch.dat"), "wb") as f:
                 f.write(b"".join(records))
             env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address, QT_QPA_PLATFORM="offscreen",
-                       QMLAUNCH_NO_ERROR_BOX="1", HOME=tmp)
-            for var in ("XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"):
-                env[var] = os.path.join(tmp, var.lower())
-                os.makedirs(env[var], mode=0o700)
+                       QMLAUNCH_NO_ERROR_BOX="1", **private_home(tmp))
             env.pop("DISPLAY", None)
             env.pop("WAYLAND_DISPLAY", None)
             launcher = subprocess.Popen([exe], env=env)
             processes.append(launcher)
-            name = None
-            for line in subprocess.run([exe, "--help"], env=env, capture_output=True, text=True).stdout.splitlines():
-                if line.startswith("On the session bus:"):
-                    name = line.split()[4].rstrip(",")
-            deadline = time.time() + 20
-            while subprocess.run([exe, "--status"], env=env, capture_output=True).returncode != 0:
-                if time.time() > deadline:
-                    sys.exit("the launcher never answered")
-                time.sleep(0.2)
+            name = launcher_bus_name(exe, env)
+            if not wait_until(lambda: subprocess.run([exe, "--status"], env=env, capture_output=True).returncode == 0,
+                              20):
+                sys.exit("the launcher never answered")
             time.sleep(2)
             before = rss_kib(launcher.pid)
 

@@ -8,14 +8,14 @@ missing, says so and exits 1.
 usage: control_e2e.py QMLAUNCH SAMPLE_SCHEDULE_SCRIPT
 """
 import os
-import shutil
 import socket
 import subprocess
 import sys
 import tempfile
 
-from e2e_common import (check, faked_clock, has_owner, launcher_bus_name, load_writer, next_weekday, report,
-                        private_home, start_private_bus, stop, wait_until)
+from e2e_common import (check, faked_clock, has_owner, launcher_bus_name, launcher_copy, load_writer,
+                        next_weekday, private_home, report, start_private_bus, stop,
+                        wait_until)
 
 OPTIONS = ("--status", "--list", "--hold", "--run", "--skip")
 
@@ -82,10 +82,8 @@ def main():
         try:
             daemon, address = start_private_bus(tmp)
             processes.append(daemon)
-            folder = os.path.join(tmp, "launcher")
-            os.makedirs(folder)
-            exe = os.path.join(folder, "qmlaunch")
-            shutil.copy(qmlaunch, exe)
+            exe = launcher_copy(qmlaunch, tmp)
+            folder = os.path.dirname(exe)
             schedule = os.path.join(folder, "qmlaunch.dat")
             with open(schedule, "wb") as f:
                 f.write(writer.record("Backup", "08:00:00") + writer.record("Report", "09:00:00"))

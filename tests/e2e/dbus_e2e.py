@@ -8,13 +8,12 @@ usage: dbus_e2e.py QMLAUNCH SAMPLE_SCHEDULE_SCRIPT
 """
 import datetime
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-from e2e_common import load_writer, private_home, start_private_bus, stop
+from e2e_common import launcher_copy, load_writer, private_home, start_private_bus, stop
 
 PYTHON = "/usr/bin/python3"  # the system's, which has dbusmock
 
@@ -63,10 +62,8 @@ def main():
                 print("FAIL: AddMethod:", out)
                 return 1
 
-            folder = os.path.join(tmp, "launcher")
-            os.makedirs(folder)
-            exe = os.path.join(folder, "qmlaunch")
-            shutil.copy(qmlaunch, exe)
+            exe = launcher_copy(qmlaunch, tmp)
+            folder = os.path.dirname(exe)
             start = datetime.datetime.now()
             at = lambda s: (start + datetime.timedelta(seconds=s)).strftime("%H:%M:%S")
             with open(os.path.join(folder, "qmlaunch.dat"), "wb") as f:

@@ -5,6 +5,7 @@ import glob
 import importlib.util
 import math
 import os
+import shutil
 import subprocess
 import time
 
@@ -15,6 +16,16 @@ def load_writer(path):
     module = importlib.util.module_from_spec(found)
     found.loader.exec_module(module)
     return module
+
+
+def launcher_copy(qmlaunch, tmp):
+    """The launcher copied into a folder of its own in the test's folder, so
+    its schedule beside it is the test's: the copy's path."""
+    folder = os.path.join(tmp, "launcher")
+    os.makedirs(folder)
+    exe = os.path.join(folder, "qmlaunch")
+    shutil.copy(qmlaunch, exe)
+    return exe
 
 
 def runtime_dir(tmp):
@@ -52,17 +63,24 @@ def private_home(tmp):
     return env
 
 
-def start_private_bus(tmp, wrap=lambda command: command):
+# The stock session bus's limits, for runs that measure what it accepts.
+STOCK_BUS_LIMITS = ('<limit name="max_incoming_bytes">1000000000</limit>'
+                    '<limit name="max_outgoing_bytes">1000000000</limit>'
+                    '<limit name="max_message_size">1000000000</limit>'
+                    '<limit name="max_replies_per_connection">50000</limit>')
+
+
+def start_private_bus(tmp, wrap=lambda command: command, limits=""):
     """A session dbus-daemon of the test's own: (its process, its address).
-    wrap(command) may run it as another user."""
+    wrap(command) may run it as another user; limits are <limit> elements."""
     config = os.path.join(tmp, "bus.conf")
     with open(config, "w") as f:
         f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"'
                 ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">'
                 "<busconfig><type>session</type><listen>unix:tmpdir=%s</listen>"
-                "<auth>EXTERNAL</auth><policy context=\"default\">"
+                "<auth>EXTERNAL</auth>%s<policy context=\"default\">"
                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                "<allow own=\"*\"/></policy></busconfig>" % tmp)
+                "<allow own=\"*\"/></policy></busconfig>" % (tmp, limits))
     daemon = subprocess.Popen(wrap(["dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config]),
                               stdout=subprocess.PIPE, text=True)
     return daemon, daemon.stdout.readline().strip()
@@ -105,9 +123,9 @@ def has_owner(address, name):
     return "boolean true" in out
 
 
-def launcher_bus_name(exe):
+def launcher_bus_name(exe, env=None):
     """The launcher's name on the session bus, as its help gives it."""
-    out = subprocess.run([exe, "--help"], capture_output=True, text=True, timeout=10).stdout
+    out = subprocess.run([exe, "--help"], env=env, capture_output=True, text=True, timeout=10).stdout
     for line in out.splitlines():
         if line.startswith("On the session bus:"):
             return line.split()[4].rstrip(",")

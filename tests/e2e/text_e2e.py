@@ -9,13 +9,12 @@ usage: text_e2e.py QMLAUNCH SAMPLE_SCHEDULE_SCRIPT
 """
 import datetime
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 
-from e2e_common import (check, has_owner, launcher_bus_name, load_writer, private_home, report, start_private_bus,
-                        stop, wait_until)
+from e2e_common import (check, has_owner, launcher_bus_name, launcher_copy, load_writer, private_home, report,
+                        start_private_bus, stop, wait_until)
 
 # Changes the file on its first run with a fault (a day that is none, a
 # character Windows-1252 lacks) and mends it on the next.
@@ -97,11 +96,9 @@ def main():
         try:
             daemon, address = start_private_bus(tmp)
             processes.append(daemon)
-            folder = os.path.join(tmp, "launcher")
-            os.makedirs(folder)
             os.makedirs(os.path.join(tmp, "tmp"))
-            exe = os.path.join(folder, "qmlaunch")
-            shutil.copy(qmlaunch, exe)
+            exe = launcher_copy(qmlaunch, tmp)
+            folder = os.path.dirname(exe)
             schedule = os.path.join(folder, "qmlaunch.dat")
             # Maintenance only: nothing runs while the launcher is up.
             with open(schedule, "wb") as f:

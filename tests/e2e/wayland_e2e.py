@@ -25,7 +25,8 @@ import sys
 import tempfile
 import time
 
-from e2e_common import check, failures, load_writer, private_home, report, start_private_bus, stop, wait_until
+from e2e_common import (check, failures, launcher_copy, load_writer, private_home, report, start_private_bus,
+                        stop, wait_until)
 
 SKIP = 77
 NOBODY = 65534
@@ -183,10 +184,8 @@ def main():
     processes = []
     with tempfile.TemporaryDirectory() as tmp:
         os.chmod(tmp, 0o755)
-        folder = os.path.join(tmp, "launcher")
-        os.makedirs(folder)
-        exe = os.path.join(folder, "qmlaunch")
-        shutil.copy(qmlaunch, exe)
+        exe = launcher_copy(qmlaunch, tmp)
+        folder = os.path.dirname(exe)
         client = os.path.join(folder, "qml_xdgclient")
         shutil.copy(xdgclient, client)
         xdg_log = os.path.join(tmp, "xdg.log")

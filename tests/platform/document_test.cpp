@@ -28,8 +28,11 @@ protected:
         writeText(data.filePath("applications/qmltest-viewer.desktop"),
                   "[Desktop Entry]\nType=Application\nName=QmLaunch test viewer\n"
                   "Exec=" QMLTEST_PROGRAM " --opened %f\nMimeType=text/plain;\n");
+        // The test main gives every test private user folders; this one's
+        // history and settings stay in them.
         const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
         ASSERT_FALSE(config.isEmpty());
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("XDG_STATE_HOME"));
         writeText(config + "/mimeapps.list", "[Default Applications]\ntext/plain=qmltest-viewer.desktop\n");
         qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
         qunsetenv("DISPLAY");

@@ -56,7 +56,7 @@ std::string everyByteButZero()
     return all;
 }
 
-RecordSpec spec(std::string desc, std::string time, int16_t timeType = 2)
+RecordSpec fields(std::string desc, std::string time, int16_t timeType = 2)
 {
     RecordSpec s;
     s.desc = std::move(desc);
@@ -69,8 +69,8 @@ RecordSpec spec(std::string desc, std::string time, int16_t timeType = 2)
 
 TEST(ScheduleText, EveryFixtureComesBackByteForByte)
 {
-    std::vector<RecordSpec> specs;
-    RecordSpec launch = spec("Noon backup", "12:00:00");
+    std::vector<RecordSpec> records;
+    RecordSpec launch = fields("Noon backup", "12:00:00");
     launch.days[1] = launch.days[3] = 1;
     launch.fileName = "/usr/bin/backup";
     launch.params = "--all \"two words\" C:\\DOS\\";
@@ -78,37 +78,37 @@ TEST(ScheduleText, EveryFixtureComesBackByteForByte)
     launch.view = 2;
     launch.wait = 1;
     launch.force = 1;
-    specs.push_back(launch);
+    records.push_back(launch);
     // Every byte Windows-1252 holds, the unassigned five too, at full length.
-    specs.push_back(spec(everyByteButZero(), "08:00:00", 1));
-    RecordSpec full = spec(std::string(255, 'x'), "00:00:00");
+    records.push_back(fields(everyByteButZero(), "08:00:00", 1));
+    RecordSpec full = fields(std::string(255, 'x'), "00:00:00");
     full.fileName = std::string(1, '\0') + std::string(254, '\\');
     full.params = " leading and trailing ";
     full.workDir = std::string(255, ' ');
-    specs.push_back(full);
+    records.push_back(full);
     // Damaged times, of both types and of others.
     for (const char *time : {"8:00", "25:61:99", "", "@+:\\x41", "\x01\xff#", "12:00:00"})
         for (const int16_t type : {1, 2, 0, -1, 32767})
-            specs.push_back(spec("Damaged", time, type));
+            records.push_back(fields("Damaged", time, type));
     // Odd values of every numeric field.
-    RecordSpec odd = spec("# not a comment", "10:00:00");
+    RecordSpec odd = fields("# not a comment", "10:00:00");
     odd.action = 6;
     odd.view = -32768;
     odd.force = 2;
     odd.wait = 255;
     const uint8_t days[7] = {2, 255, 1, 0, 1, 7, 0};
     std::copy(std::begin(days), std::end(days), odd.days);
-    specs.push_back(odd);
+    records.push_back(odd);
     for (const int16_t action : {1, 2, 3, 4, 5, -7})
-        specs.push_back([&] { RecordSpec s = spec("none", "09:00:00"); s.action = action; s.view = 1; return s; }());
+        records.push_back([&] { RecordSpec s = fields("none", "09:00:00"); s.action = action; s.view = 1; return s; }());
 
     QByteArray file;
-    for (const RecordSpec &s : specs)
+    for (const RecordSpec &s : records)
         file += fixtures::record(s);
     QByteArray text;
     EXPECT_EQ(throughText(file, &text), file) << text.toStdString();
     // One record at a time, so a failure names its record.
-    for (const RecordSpec &s : specs)
+    for (const RecordSpec &s : records)
         EXPECT_EQ(throughText(fixtures::record(s)), fixtures::record(s)) << s.desc;
 }
 
@@ -150,12 +150,12 @@ TEST(ScheduleText, AHandWrittenTextGivesTheRecordsItNames)
     const QList<ScheduleText::Error> errors = ScheduleText::parse(text, table);
     ASSERT_TRUE(errors.isEmpty()) << errors.first().line << errors.first().what.toStdString();
 
-    RecordSpec first = spec("Caf\xE9 \x81 \\ end ", "00:30:00", 1);
+    RecordSpec first = fields("Caf\xE9 \x81 \\ end ", "00:30:00", 1);
     first.days[1] = 1;
     first.days[5] = 2;
     first.action = 2;
     first.fileName = "Time for tea";
-    RecordSpec second = spec("Second", "08:00", 7);
+    RecordSpec second = fields("Second", "08:00", 7);
     second.action = 9;
     second.view = 2;
     second.force = 1;
