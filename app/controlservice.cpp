@@ -119,7 +119,7 @@ int rowNamed(const TSchedule &schedule, const QString &event, ControlService::Re
 
 } // namespace
 
-ControlStatus statusOf(const TLauncher &launcher, const QDateTime & /*now*/)
+ControlStatus statusOf(const TLauncher &launcher)
 {
     const TSchedule &schedule = launcher.schedule();
     ControlStatus status;
@@ -316,7 +316,7 @@ void ControlService::refresh()
     if (m_launcher) {
         const TSchedule &schedule = m_launcher->schedule();
         snapshot->state = ControlSnapshot::State::Running;
-        snapshot->status = statusOf(*m_launcher, platform::Clock::now());
+        snapshot->status = statusOf(*m_launcher);
         if (m_rowsStale || m_rowTexts.size() != schedule.todaysNum()) {
             readStored();
             m_rowTexts = rowsOf(*m_launcher);

@@ -19,7 +19,7 @@ class TLauncherWindow;
 
 // What the launcher answers of the schedule, as the window shows it: the
 // next event, and today's rows with the current one marked.
-ControlStatus statusOf(const TLauncher &launcher, const QDateTime &now);
+ControlStatus statusOf(const TLauncher &launcher);
 ControlRows rowsOf(const TLauncher &launcher);
 
 // The launcher's control service on the session bus. Its object on the bus

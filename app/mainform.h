@@ -69,7 +69,6 @@ public:
     const TSchedule &schedule() const { return m_launcher->schedule(); }
     int16_t mode() const { return schedule().mode(); }
     int32_t nextEvent() const { return schedule().nextMoment(); }
-    int32_t startMoment() const { return schedule().startMoment(); }
     int16_t todaysNum() const { return schedule().todaysNum(); }
     int16_t dayShown() const { return schedule().dayShown(); }
     const TEventArray *eventArray() const { return m_events.get(); }

@@ -252,11 +252,6 @@ void TEventHistory::skippedOnce(const QDateTime &when, const TEvent &event, cons
     write(when, event, QStringLiteral("did not run: skipped once by the operator"), identity);
 }
 
-void TEventHistory::notRunDayEnded(const QDateTime &when, const TEvent &event, const QString &identity)
-{
-    write(when, event, QStringLiteral("did not run: the day ended before it came due"), identity);
-}
-
 void TEventHistory::error(const QDateTime &when, const QString &message)
 {
     write(when, QString(), QString(), QStringLiteral("error: ") + message, QString());

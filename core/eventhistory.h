@@ -103,7 +103,6 @@ public:
     // later: the row that came due while this one waited, and when.
     void notRun(const QDateTime &when, const TEvent &event, TSchedule::MissReason reason,
                 const QString &identity = {}, const QString &later = QString(), const QDateTime &laterDue = QDateTime());
-    void notRunDayEnded(const QDateTime &when, const TEvent &event, const QString &identity = {});
     // Its run was passed over, as the operator asked.
     void skippedOnce(const QDateTime &when, const TEvent &event, const QString &identity = {});
     // Skip, Hold and Run; the event is the next one at that moment, if any.

@@ -108,16 +108,16 @@ void TLauncher::unlist()
 
 void TLauncher::listToday(const QDateTime &now)
 {
-    showListing(now, m_schedule.listDay(int16_t(moments::weekdayOf(now.date())), now.date()));
+    showListing(m_schedule.listDay(int16_t(moments::weekdayOf(now.date())), now.date()));
 }
 
 // The same day again, the table edited: the current event stays current.
 void TLauncher::relistToday(const QDateTime &now)
 {
-    showListing(now, m_schedule.relistDay(int16_t(moments::weekdayOf(now.date())), now.date()));
+    showListing(m_schedule.relistDay(int16_t(moments::weekdayOf(now.date())), now.date()));
 }
 
-void TLauncher::showListing(const QDateTime & /*now*/, bool complete)
+void TLauncher::showListing(bool complete)
 {
     const int16_t day = m_schedule.dayShown();
     emit listingChanged();

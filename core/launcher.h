@@ -110,7 +110,7 @@ signals:
 
 private:
     void updateNext(const QDateTime &now);
-    void showListing(const QDateTime &now, bool complete);
+    void showListing(bool complete);
     void relistToday(const QDateTime &now);
     void goOnFromStart(const QDateTime &now);
     void startNewDay(const QDateTime &now);

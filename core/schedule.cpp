@@ -46,11 +46,6 @@ void TSchedule::start(const QDateTime &now)
     openStretch(MissReason::DuringStartUp, now);
 }
 
-int32_t TSchedule::startMoment() const
-{
-    return m_started.isValid() ? moments::momentOf(m_started) : 0;
-}
-
 void TSchedule::setMode(int16_t mode, const QDateTime &now)
 {
     closeStretch(MissReason::DuringStartUp, now);

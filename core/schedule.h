@@ -103,7 +103,6 @@ public:
     // Start-up at this moment: rows due before it passed before the launcher
     // started.
     void start(const QDateTime &now);
-    int32_t startMoment() const;
     QDateTime startedAt() const { return m_started; }
 
     int16_t mode() const { return m_mode; }

@@ -27,18 +27,6 @@ const char *shortEscape(char16_t u)
     }
 }
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 // The code of the `digits` hex digits at from, or -1.
 int hexAt(const QString &text, qsizetype from, int digits)
 {
@@ -55,6 +43,18 @@ int hexAt(const QString &text, qsizetype from, int digits)
 }
 
 } // namespace
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
 
 QString escapedForLine(const QString &text, Backslashes backslashes)
 {

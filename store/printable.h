@@ -21,6 +21,9 @@ QString escapedForLine(const QString &text, Backslashes backslashes = Backslashe
 // it does not know stays as written.
 QString unescapedFromLine(const QString &line);
 
+// The value of one hexadecimal digit, or -1.
+int hexValue(QChar c);
+
 // A JSON string, quotes included: what JSON requires escaped and, so that the
 // document is safe on a terminal too, DEL, the C1 controls and the separators.
 QString jsonString(const QString &text);

@@ -1,5 +1,7 @@
 #include "scheduletext.h"
 
+#include "store/printable.h"
+
 #include "platform/cp1252.h"
 
 #include <QRegularExpression>
@@ -134,18 +136,6 @@ QString described(char32_t codePoint)
 {
     return QStringLiteral("\"%1\" (U+%2)")
         .arg(QString::fromUcs4(&codePoint, 1), QString::number(uint(codePoint), 16).toUpper().rightJustified(4, QLatin1Char('0')));
-}
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
 }
 
 struct Block
@@ -326,9 +316,9 @@ std::optional<QByteArray> Reader::bytesOf(const QString &value)
         if (i + 1 < value.size() && value[i + 1] == QLatin1Char('\\')) {
             bytes += '\\';
             i += 1;
-        } else if (i + 3 < value.size() && value[i + 1] == QLatin1Char('x') && hexDigit(value[i + 2]) >= 0
-                   && hexDigit(value[i + 3]) >= 0) {
-            bytes += char(hexDigit(value[i + 2]) * 16 + hexDigit(value[i + 3]));
+        } else if (i + 3 < value.size() && value[i + 1] == QLatin1Char('x') && hexValue(value[i + 2]) >= 0
+                   && hexValue(value[i + 3]) >= 0) {
+            bytes += char(hexValue(value[i + 2]) * 16 + hexValue(value[i + 3]));
             i += 3;
         } else {
             fail(m_line, QStringLiteral("a backslash begins \\\\ (a backslash) or \\xNN (the byte NN in hex), "

@@ -134,7 +134,7 @@ TEST_F(ControlTest, TheStatusIsTheNextEventTheWindowShowsOrWhyThereIsNone)
         start(c.events, c.now);
         if (c.then)
             c.then(*form);
-        const ControlStatus s = statusOf(*form->launcher(), Clock::now());
+        const ControlStatus s = statusOf(*form->launcher());
         EXPECT_EQ(s.mode, c.expected.mode);
         EXPECT_EQ(s.description, c.expected.description);
         EXPECT_EQ(s.time, c.expected.time);
