@@ -7,13 +7,17 @@
 #include "platform/shellerror.h"
 #include "store/eventtext.h"
 #include "store/historylog.h"
+#include "store/timetext.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 TLauncher::TLauncher(const TEventArray *table, const Options &options, QObject *parent)
     : QObject(parent)
     , m_table(table)
     , m_options(options)
+    , m_record(TRunRecord::pathBeside(options.historyPath.isEmpty() ? THistoryLog::defaultPath() : options.historyPath,
+                                      options.scheduleKey))
 {
     m_schedule.setTable(m_table);
     m_history = std::make_unique<TEventHistory>(m_options.historyPath.isEmpty() ? THistoryLog::defaultPath()
@@ -56,7 +60,13 @@ void TLauncher::start(const QDateTime &now)
 {
     m_schedule.start(now);
     m_previousRunEnd = m_history->lastWritten();
+    m_recordFileFound = QFileInfo::exists(m_record.path());
+    const QString problem = m_record.load(now);
     m_history->launcherStarted(now, m_options.version, QCoreApplication::applicationPid());
+    if (!problem.isEmpty()) {
+        m_history->error(now, problem);
+        emit notice(problem);
+    }
 }
 
 void TLauncher::stopped(const QDateTime &now, TEventHistory::Stop how, int signal)
@@ -70,28 +80,98 @@ void TLauncher::stopped(const QDateTime &now, TEventHistory::Stop how, int signa
 void TLauncher::beginRunning(const QDateTime &now)
 {
     setMode(m_table && m_table->count() > 0 ? MODE_RUN : MODE_HOLD, now);
-    goOnFromStart(now);
+    resumeDay(now);
 }
 
-// From start-up: the first row still ahead along the chain, the rows passed
-// before it written down (or, with "Go on from the clock", the forced ones
-// that no launcher ran caught up), the forced ones passed since start-up
-// caught up.
-void TLauncher::goOnFromStart(const QDateTime &now)
+// Where the day stands at start-up: each row's moment worked out along the
+// list (a wait-for row from the moment of the row above, or from when the row
+// above ran), and what the run record says each became. The first row still
+// ahead, or due this very second, becomes current. Of the rows before it, a
+// recorded one is done; a forced one that may be caught up runs now; any other
+// is written down once as not run.
+void TLauncher::resumeDay(const QDateTime &now)
 {
-    m_fromStart = true;
-    m_ranBefore = m_history->ranOn(now.date());
-    if (!m_ranBefore->readError.isEmpty() && !m_reportedUnreadableHistory) {
-        m_reportedUnreadableHistory = true;
-        emit notice(QStringLiteral("The history %1 cannot be read, so what ran before this start is not known: "
-                                   "no event missed while the launcher was stopped is caught up.")
-                        .arg(m_history->path()));
+    const QDate day = m_schedule.dateShown();
+    QDateTime above = m_schedule.startedAt();
+    const int rows = m_schedule.todaysNum();
+    int current = 0;
+    for (int r = 1; r <= rows && !m_closing; ++r) {
+        const TEvent event = *m_schedule.eventOfRow(r);
+        const QString &id = identityOfRow(r);
+        if (const TRunRecord::Entry *done = m_record.find(id, day)) {
+            // The wait-for row below counts from when it ran, was skipped
+            // or was passed over.
+            above = done->at;
+            m_schedule.recordRunOfRow(r, done->due);
+            continue;
+        }
+        const auto time = timetext::parse(event.Time.toQString());
+        if (!time) {
+            writeMiss(event, {r, TSchedule::MissReason::DamagedTime, 0, {}}, now);
+            above = now;
+            continue;
+        }
+        if (event.TimeType == TIME_WAITFOR && m_schedule.waitsForProgram(r)) {
+            current = r;
+            m_schedule.pointAt(r, above);
+            break;
+        }
+        const QDateTime due = event.TimeType == TIME_WAITFOR ? above.toUTC().addSecs(time->total()).toLocalTime()
+                                                             : TSchedule::timeOfDayOn(day, time->total());
+        m_schedule.pointAt(r, above, due);
+        if (due.toSecsSinceEpoch() >= now.toSecsSinceEpoch()) {
+            current = r;
+            break;
+        }
+        if (mayCatchUp(event, due)) {
+            emit currentRowChanged(r);
+            m_schedule.recordRunOfRow(r, due);
+            noteInRecord(id, TRunRecord::Kind::Ran, due, now);
+            flushRecord();
+            carryOut(event, now, r);
+            above = now;
+            continue;
+        }
+        above = due;
+        if (passedUnknown(due))
+            continue;
+        const TSchedule::MissReason reason = due < m_schedule.startedAt() ? TSchedule::MissReason::BeforeStartUp
+                                                                          : m_schedule.reasonFor(due);
+        writeMiss(event, {r, reason, 0, {}}, now, {}, due);
     }
-    m_schedule.positionAfter(m_schedule.startedAt(), {});
+    if (m_closing)
+        return;
+    if (current == 0)
+        m_schedule.finishDay();
     emit currentRowChanged(m_schedule.row());
+    flushRecord();
+    // A row due this very second runs now.
     advance(now);
-    m_fromStart = false;
     updateNext(now);
+}
+
+// A forced row whose second passed before it could run: caught up when it
+// passed after this start, or, with ResumeByClock, when no launcher ran it
+// while the launcher was stopped. A restart is never caught up after a boot:
+// that boot may have been its own.
+bool TLauncher::mayCatchUp(const TEvent &event, const QDateTime &due) const
+{
+    if (event.Force != 1)
+        return false;
+    if (due >= m_schedule.startedAt())
+        return true;
+    return ResumeByClock == 1 && m_record.known() && !passedUnknown(due)
+        && !(event.Action == CMD_REBOOT && bootedSince(due));
+}
+
+// Whether what became of a row due then cannot be known: the record cannot be
+// read, or there was none yet while an earlier run of the launcher was there
+// to see it.
+bool TLauncher::passedUnknown(const QDateTime &due) const
+{
+    if (!m_record.known())
+        return true;
+    return !m_recordFileFound && m_previousRunEnd.isValid() && due <= m_previousRunEnd;
 }
 
 void TLauncher::setMode(int16_t mode, const QDateTime &now)
@@ -104,6 +184,7 @@ void TLauncher::unlist()
 {
     m_reportedDamaged.clear();
     m_schedule.unlist();
+    m_rowIds.clear();
 }
 
 void TLauncher::listToday(const QDateTime &now)
@@ -120,15 +201,15 @@ void TLauncher::relistToday(const QDateTime &now)
 void TLauncher::showListing(bool complete)
 {
     const int16_t day = m_schedule.dayShown();
+    noteIdentities();
     emit listingChanged();
-    // The rows passed today stay red, also when the table was edited.
-    if (m_passedOn != m_schedule.dateShown()) {
-        m_passed.clear();
-        m_passedOn = m_schedule.dateShown();
-    }
-    for (int r = 1; r <= m_schedule.todaysNum(); ++r)
-        if (std::find(m_passed.begin(), m_passed.end(), m_schedule.identityOfRow(r)) != m_passed.end())
+    // The rows passed today stay red, also when the table was edited or the
+    // launcher started again.
+    for (int r = 1; r <= m_schedule.todaysNum(); ++r) {
+        const TRunRecord::Entry *e = m_record.find(identityOfRow(r), m_schedule.dateShown());
+        if (e && e->kind == TRunRecord::Kind::Passed)
             emit rowPassed(r);
+    }
     if (!complete && !m_reportedOverflow) {
         m_reportedOverflow = true;
         emit notice(QStringLiteral("%1 has more than %2 events; only the first %2 are listed and run.")
@@ -138,10 +219,33 @@ void TLauncher::showListing(bool complete)
     emit currentRowChanged(m_schedule.row());
 }
 
+// Each listed row's identity, in one pass: identical rows are told apart by
+// their place among each other.
+void TLauncher::noteIdentities()
+{
+    m_rowIds.clear();
+    std::map<QString, int> seen;
+    for (int r = 1; r <= m_schedule.todaysNum(); ++r) {
+        TSchedule::RunIdentity id{*m_schedule.eventOfRow(r), 0};
+        id.record.Days.fill(0);
+        QString text = TEventHistory::identityText(id);
+        const int occurrence = seen[text]++;
+        if (occurrence > 0)
+            text = TEventHistory::identityText({id.record, occurrence});
+        m_rowIds.push_back(text);
+    }
+}
+
 void TLauncher::skip(const QDateTime &now, bool byOperator)
 {
     if (byOperator)
         m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Skip"));
+    if (m_schedule.currentEvent()) {
+        const QString &id = identityOfRow(m_schedule.row());
+        if (!m_record.find(id, m_schedule.dateShown()))
+            noteInRecord(id, TRunRecord::Kind::Skipped, m_schedule.dueOfCurrentRow().value_or(now), now);
+        flushRecord();
+    }
     moveOn(now);
     updateNext(now);
 }
@@ -205,7 +309,7 @@ void TLauncher::beginConfiguration(const QDateTime &now)
     // What is left of today, should the day end while the dialog is open.
     m_dayLeftAtConfiguration.clear();
     for (const TSchedule::Miss &miss : m_schedule.dayEnding(now.date().addDays(1).startOfDay()))
-        m_dayLeftAtConfiguration.emplace_back(*m_schedule.eventOfRow(miss.row), miss);
+        m_dayLeftAtConfiguration.push_back({*m_schedule.eventOfRow(miss.row), miss, identityOfRow(miss.row)});
     // No tick reaches the table while it is edited.
     unlist();
 }
@@ -220,14 +324,14 @@ void TLauncher::endConfiguration(const QDateTime &now, bool shown, bool complete
         // The start-up configuration: the schedule starts now.
         listToday(now);
         setMode(runs ? MODE_RUN : MODE_HOLD, now);
-        goOnFromStart(now);
+        resumeDay(now);
         return;
     }
     if (m_schedule.dateShown() != now.date()) {
         // Midnight passed while the dialog was open: the day that ended
         // keeps its lines, the new one starts as at any midnight.
-        for (const auto &[event, miss] : m_dayLeftAtConfiguration)
-            writeMiss(event, miss, now);
+        for (const LeftOfDay &left : m_dayLeftAtConfiguration)
+            writeMiss(left.event, left.miss, now, left.identity);
         m_dayLeftAtConfiguration.clear();
         listToday(now);
     } else {
@@ -260,62 +364,59 @@ void TLauncher::updateNext(const QDateTime &now)
     emit nextChanged(next);
 }
 
-// A row of today that did not run: the history has it once a day, and its
-// time stays red for the rest of the day.
-void TLauncher::writeMiss(const TEvent &event, const TSchedule::Miss &miss, const QDateTime &now)
+// A row of the listed day that did not run: written down once a day, in the
+// history and the run record, and its time stays red for the rest of the day.
+void TLauncher::writeMiss(const TEvent &event, const TSchedule::Miss &miss, const QDateTime &now,
+                          const QString &identity, const QDateTime &from)
 {
-    if (miss.row > 0 && miss.row <= m_schedule.todaysNum()) {
-        m_passed.push_back(m_schedule.identityOfRow(miss.row));
+    const QString id = identity.isEmpty() ? identityOfRow(miss.row) : identity;
+    const bool listed = identity.isEmpty() && miss.row > 0 && miss.row <= m_schedule.todaysNum();
+    if (listed)
         emit rowPassed(miss.row);
-    }
-    TEvent identity = event;
-    identity.Days.fill(0);
-    const auto key = std::make_pair(identity, now.date());
-    if (std::find(m_missesWritten.begin(), m_missesWritten.end(), key) != m_missesWritten.end())
+    if (!id.isEmpty() && m_record.find(id, m_schedule.dateShown()))
         return;
-    std::erase_if(m_missesWritten, [&now](const auto &k) { return k.second.daysTo(now.date()) > 1; });
-    m_missesWritten.push_back(key);
+    const bool current = listed && miss.row == m_schedule.row();
+    const QDateTime due = current ? m_schedule.dueOfCurrentRow().value_or(now) : now;
+    // The record keeps the moment the wait-for row below counts from.
+    const QDateTime passedAt = from.isValid() ? from : current ? m_schedule.passedFrom(now) : now;
+    noteInRecord(id, TRunRecord::Kind::Passed, due, passedAt, int(miss.reason));
     QString later;
-    if (miss.laterRow > 0)
+    if (miss.laterRow > 0 && miss.laterRow <= m_schedule.todaysNum())
         later = m_schedule.eventOfRow(miss.laterRow)->Desc.toQString();
-    m_history->notRun(now, event, miss.reason, identityOfRow(miss.row), later, miss.laterDue);
+    m_history->notRun(now, event, miss.reason, id, later, miss.laterDue);
 }
 
-// The current row passed before this start: an earlier run of the launcher
-// may have run it; with "Go on from the clock" a forced one that none ran
-// is caught up once. False when it is still to be written down as not run.
-bool TLauncher::handledFromHistory(const TSchedule::Miss &miss, const QDateTime &now)
+void TLauncher::noteInRecord(const QString &identity, TRunRecord::Kind kind, const QDateTime &due,
+                             const QDateTime &at, int reason)
 {
-    if (!m_fromStart || miss.reason != TSchedule::MissReason::BeforeStartUp)
-        return false;
-    if (!m_ranBefore || !m_ranBefore->readError.isEmpty())
-        return true; // what ran is not known: nothing is caught up, nothing blamed
-    const TEvent event = *m_schedule.eventOfRow(miss.row);
-    if (m_ranBefore->contains(identityOfRow(miss.row), eventTimeText(event),
-                              THistoryLog::asField(event.Desc.toQString())))
-        return true;
-    const QDateTime due = m_schedule.dueOfCurrentRow().value_or(QDateTime());
-    const bool caughtUp = ResumeByClock == 1 && event.Force == 1 && due.isValid()
-                          && (!m_previousRunEnd.isValid() || due > m_previousRunEnd)
-                          && !(event.Action == CMD_REBOOT && bootedSince(due));
-    if (!caughtUp)
-        return false;
-    m_schedule.recordRun(now);
-    carryOut(event, now, miss.row);
-    return true;
+    m_record.note(identity, m_schedule.dateShown(), {kind, due, at, reason});
 }
 
-// What the history knows a listed row by, the same as the schedule does.
-QString TLauncher::identityOfRow(int row) const
+// Written before what it records is carried out; a record that cannot be
+// written is said once, and the schedule goes on.
+void TLauncher::flushRecord()
 {
-    if (row < 1 || row > m_schedule.todaysNum())
-        return {};
-    return TEventHistory::identityText(m_schedule.identityOfRow(row));
+    const QString error = m_record.flush();
+    if (error.isEmpty() || m_reportedRecordFailure)
+        return;
+    m_reportedRecordFailure = true;
+    emit notice(QStringLiteral("The run record cannot be written (%1): a restart of the launcher today may "
+                               "run an event again or write it down again.")
+                    .arg(error));
+}
+
+// What the history and the run record know a listed row by.
+const QString &TLauncher::identityOfRow(int row) const
+{
+    static const QString none;
+    if (row < 1 || size_t(row) > m_rowIds.size())
+        return none;
+    return m_rowIds[size_t(row - 1)];
 }
 
 bool TLauncher::bootedSince(const QDateTime &moment) const
 {
-    const QDateTime boot = platform::bootTime();
+    const QDateTime boot = m_options.bootTime ? m_options.bootTime() : platform::bootTime();
     return boot.isValid() && boot > moment;
 }
 
@@ -333,6 +434,8 @@ void TLauncher::tick(const QDateTime &now)
         return;
     if (!advance(now) && m_schedule.mode() == MODE_HOLD)
         updateNext(now);
+    if (m_record.dirty())
+        flushRecord();
 }
 
 // Any other date than the listed one, forward or back: what was left of the
@@ -356,11 +459,17 @@ bool TLauncher::advance(const QDateTime &now)
         if (!step)
             break;
         changed = true;
-        if (step->kind == TSchedule::Step::Kind::Run) {
+        // Every row due this second runs in this tick, in the list's order:
+        // a tick may come only once in a second.
+        if (step->kind == TSchedule::Step::Kind::Run
+            || (step->kind == TSchedule::Step::Kind::Pass && step->miss.reason == TSchedule::MissReason::BeforeStartUp
+                && mayCatchUp(*m_schedule.currentEvent(), m_schedule.dueOfCurrentRow().value_or(now)))) {
+            // A forced row passed before start-up whose turn came after it is
+            // caught up as in resumeDay().
             processEvent(now);
-            return true;
+            continue;
         }
-        if (step->kind == TSchedule::Step::Kind::Pass && !handledFromHistory(step->miss, now)) {
+        if (step->kind == TSchedule::Step::Kind::Pass) {
             writeMiss(*m_schedule.eventOfRow(step->miss.row), step->miss, now);
             // The rows between a waiting row and the later one that came due.
             for (int r = step->miss.row + 1; r < step->miss.laterRow; ++r)
@@ -391,12 +500,17 @@ void TLauncher::processEvent(const QDateTime &now)
 
     // Remember what ran, and when it was due, before anything can fail.
     const int row = m_schedule.row();
+    const QDateTime due = m_schedule.dueOfCurrentRow().value_or(now);
     m_schedule.recordRun(now);
     const auto skipped = std::find(m_skipOnce.begin(), m_skipOnce.end(), m_schedule.identityOfRow(row));
     if (skipped != m_skipOnce.end()) {
         m_skipOnce.erase(skipped);
+        noteInRecord(identityOfRow(row), TRunRecord::Kind::Skipped, due, now);
+        flushRecord();
         m_history->skippedOnce(now, E, identityOfRow(row));
     } else {
+        noteInRecord(identityOfRow(row), TRunRecord::Kind::Ran, due, now);
+        flushRecord();
         carryOut(E, now, row);
     }
     if (m_closing)
@@ -476,7 +590,7 @@ void TLauncher::launch(const TEvent &event, const QDateTime &now, int row)
     // The pointer moves on at once all the same; what waits is the count of
     // the wait-for rows.
     if (event.Wait == 1 && row > 0 && platform::desktop().isInstanceRunning(instance))
-        m_schedule.awaitProgram(instance, row);
+        m_schedule.awaitProgram(instance, row, now);
 }
 
 // Entries of failed launches and of programs that have ended can close

@@ -8,6 +8,7 @@
 
 #include "core/eventhistory.h"
 #include "core/proghandle.h"
+#include "core/runrecord.h"
 #include "core/schedule.h"
 #include "platform/closeoutcome.h"
 #include "platform/programend.h"
@@ -36,6 +37,8 @@ public:
         QString noticeTitle;  // the summary of a notify event's notification
         QString scheduleKey;  // names the schedule in the history's lines
         QString version;      // of the program, for the history's start line
+        // When the machine last booted; empty: the system's (platform::bootTime).
+        std::function<QDateTime()> bootTime;
     };
 
     // The table belongs to the main window; the launcher reads it and never
@@ -112,13 +115,21 @@ private:
     void updateNext(const QDateTime &now);
     void showListing(bool complete);
     void relistToday(const QDateTime &now);
-    void goOnFromStart(const QDateTime &now);
+    void resumeDay(const QDateTime &now);
+    bool mayCatchUp(const TEvent &event, const QDateTime &due) const;
+    bool passedUnknown(const QDateTime &due) const;
     void startNewDay(const QDateTime &now);
     bool advance(const QDateTime &now);
-    void writeMiss(const TEvent &event, const TSchedule::Miss &miss, const QDateTime &now);
-    bool handledFromHistory(const TSchedule::Miss &miss, const QDateTime &now);
+    // identity: of a row no longer listed; from: the moment the wait-for
+    // row below counts from, when it is not the schedule's.
+    void writeMiss(const TEvent &event, const TSchedule::Miss &miss, const QDateTime &now,
+                   const QString &identity = {}, const QDateTime &from = {});
+    void noteInRecord(const QString &identity, TRunRecord::Kind kind, const QDateTime &due, const QDateTime &at,
+                      int reason = -1);
+    void flushRecord();
     bool bootedSince(const QDateTime &moment) const;
-    QString identityOfRow(int row) const;
+    const QString &identityOfRow(int row) const;
+    void noteIdentities();
     void processEvent(const QDateTime &now);
     void moveOn(const QDateTime &now);
     void setMode(int16_t mode, const QDateTime &now);
@@ -157,17 +168,20 @@ private:
     QDateTime m_previousRunEnd;
 
     std::set<int> m_reportedDamaged;
-    // Going on from start-up: what the history says ran today (nothing
-    // when it cannot be read).
-    bool m_fromStart = false;
-    std::optional<TEventHistory::Runs> m_ranBefore;
-    bool m_reportedUnreadableHistory = false;
+    // What became of each event on each day, across the launcher's starts.
+    TRunRecord m_record;
+    bool m_recordFileFound = false;
+    bool m_reportedRecordFailure = false;
+    // The history identity of each listed row, from row 1.
+    std::vector<QString> m_rowIds;
     // What was left of the day when the configuration dialog opened.
-    std::vector<std::pair<TEvent, TSchedule::Miss>> m_dayLeftAtConfiguration;
-    // The misses written, once per event and day; the rows passed today.
-    std::vector<std::pair<TEvent, QDate>> m_missesWritten;
-    std::vector<TSchedule::RunIdentity> m_passed;
-    QDate m_passedOn;
+    struct LeftOfDay
+    {
+        TEvent event;
+        TSchedule::Miss miss;
+        QString identity;
+    };
+    std::vector<LeftOfDay> m_dayLeftAtConfiguration;
     // Rows whose next run the operator skipped, by their run identity.
     std::vector<TSchedule::RunIdentity> m_skipOnce;
     bool m_closing = false;

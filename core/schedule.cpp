@@ -215,15 +215,42 @@ void TSchedule::moveOn(const QDateTime &now)
 
 void TSchedule::passOver(const QDateTime &now)
 {
-    const std::optional<QDateTime> due = dueOfCurrent();
-    const QDateTime from = due && *due <= now ? std::max(*due, m_since) : now;
-    moveOn(from);
+    moveOn(passedFrom(now));
 }
 
-void TSchedule::pointAt(int row, const QDateTime &since)
+QDateTime TSchedule::passedFrom(const QDateTime &now) const
+{
+    const std::optional<QDateTime> due = dueOfCurrent();
+    if (!due || *due > now)
+        return now;
+    // A row that passed before the launcher started belongs to the chain of
+    // its own second, whenever its turn came.
+    if (m_started.isValid() && *due < m_started)
+        return *due;
+    return std::max(*due, m_since);
+}
+
+void TSchedule::pointAt(int row, const QDateTime &since, const QDateTime &due)
 {
     m_done = m_todaysNum == 0;
     makeCurrent(row, since);
+    if (due.isValid() && m_todaysNum > 0 && eventOfRow(m_row)->TimeType == TIME_WAITFOR)
+        m_anchor = due;
+}
+
+void TSchedule::finishDay()
+{
+    m_row = std::max<int>(m_todaysNum, 1);
+    m_done = true;
+}
+
+TSchedule::Pointer TSchedule::pointer() const
+{
+    if (m_todaysNum <= 0 || !m_table)
+        return m_dateShown.isValid() && m_table ? Pointer::DayDone : Pointer::Unlisted;
+    if (m_done)
+        return Pointer::DayDone;
+    return isWaiting() ? Pointer::WaitingForProgram : Pointer::Due;
 }
 
 std::optional<QDateTime> TSchedule::dueOfRow(int row, const QDateTime &since) const
@@ -258,11 +285,15 @@ bool TSchedule::isWaiting() const
     return e && e->TimeType == TIME_WAITFOR && m_waitRow == m_row && !m_awaited.empty();
 }
 
-int TSchedule::nextTimeOfDayRowBelow(int row) const
+int TSchedule::timeOfDayRowDueAfter(int row, const QDateTime &after) const
 {
-    for (int r = row + 1; r <= m_todaysNum; ++r)
-        if (eventOfRow(r)->TimeType != TIME_WAITFOR && timetext::parse(eventOfRow(r)->Time.toQString()))
+    for (int r = row + 1; r <= m_todaysNum; ++r) {
+        const TEvent *e = eventOfRow(r);
+        if (e->TimeType == TIME_WAITFOR || !timetext::parse(e->Time.toQString()))
+            continue;
+        if (!after.isValid() || secondOf(*dueOfRow(r, after)) > secondOf(after))
             return r;
+    }
     return 0;
 }
 
@@ -339,9 +370,10 @@ std::optional<TSchedule::Step> TSchedule::stepAt(const QDateTime &now, bool runn
     if (!timetext::parse(e->Time.toQString()))
         return passStep({m_row, MissReason::DamagedTime, 0, {}});
     if (isWaiting()) {
-        // A later time of day does not wait for the program: its row comes
-        // next, and this one did not run.
-        const int later = nextTimeOfDayRowBelow(m_row);
+        // A time of day below that comes due while the program runs does not
+        // wait for it: its row comes next, and this one did not run. One whose
+        // time had passed already when the program was launched ends no wait.
+        const int later = timeOfDayRowDueAfter(m_row, m_waitSince);
         if (later == 0)
             return std::nullopt;
         const QDateTime laterDue = *dueOfRow(later, now);
@@ -450,13 +482,15 @@ void TSchedule::positionAfter(const QDateTime &from, const QDateTime &since)
     m_done = true;
 }
 
-void TSchedule::awaitProgram(uint16_t instance, int launchRow)
+void TSchedule::awaitProgram(uint16_t instance, int launchRow, const QDateTime &launched)
 {
     for (int r = launchRow + 1; r <= m_todaysNum; ++r) {
         if (eventOfRow(r)->TimeType != TIME_WAITFOR)
             continue;
-        if (m_waitRow != r)
+        if (m_waitRow != r) {
             m_awaited.clear();
+            m_waitSince = launched;
+        }
         m_waitRow = r;
         m_awaited.insert(instance);
         return;

@@ -160,9 +160,12 @@ public:
     // Skip, and after every event: the pointer one row on, from this moment.
     // After the last row the day is done.
     void moveOn(const QDateTime &now);
-    // The current row was passed over: the next row becomes current from the
-    // moment its second passed (or now, when it became current later).
+    // The current row was passed over: the next row becomes current from
+    // passedFrom(): the moment its second passed, or when it became current
+    // if that was later (unless its second passed before start-up), or now
+    // when its second has not come.
     void passOver(const QDateTime &now);
+    QDateTime passedFrom(const QDateTime &now) const;
 
     // Works out the next event from the current row and keeps it.
     const Next &updateNext(const QDateTime &now);
@@ -195,17 +198,32 @@ public:
     // its chained moment); the tick then passes over or catches up what has
     // gone since, as for any row. No row: the day is done.
     void positionAfter(const QDateTime &from, const QDateTime &since);
-    // Points at a row (a catch-up out of turn).
-    void pointAt(int row, const QDateTime &since);
+    // Points at a row that counts from `since`; a wait-for row whose due
+    // moment was worked out along the chain keeps `due`.
+    void pointAt(int row, const QDateTime &since, const QDateTime &due = {});
+    // Every row of the listed day has run, been passed over or skipped.
+    void finishDay();
     void recordRunOfRow(int row, const QDateTime &due);
 
-    // "Wait until program has finished": the launch of this row awaits its
-    // program; the first wait-for row after it counts from the program's end.
-    void awaitProgram(uint16_t instance, int launchRow);
+    // "Wait until program has finished": the launch of this row, at this
+    // moment, awaits its program; the first wait-for row after it counts
+    // from the program's end.
+    void awaitProgram(uint16_t instance, int launchRow, const QDateTime &launched);
     // The program has ended or was closed; true when a wait ended with it.
     bool programEnded(uint16_t instance, const QDateTime &now);
     // True when the current row waits for a program.
     bool isWaiting() const;
+    // True when this row will wait for a program once it is current.
+    bool waitsForProgram(int row) const { return m_waitRow == row && !m_awaited.empty(); }
+
+    // Where the pointer stands.
+    enum class Pointer {
+        Unlisted,          // nothing is listed: no table, or the table is being edited
+        Due,               // the current row is due at a second (or its time is damaged)
+        WaitingForProgram, // the current row counts once a launched program has ended
+        DayDone,           // every row of the listed day has run or been passed over
+    };
+    Pointer pointer() const;
 
     // The run identity of a listed row (1 to todaysNum()).
     const RunIdentity &identityOfRow(int row) const;
@@ -226,7 +244,9 @@ private:
     void makeCurrent(int row, const QDateTime &since);
     std::optional<QDateTime> dueOfCurrent() const;
     std::optional<QDateTime> dueOfRow(int row, const QDateTime &since) const;
-    int nextTimeOfDayRowBelow(int row) const;
+    // The first time-of-day row below `row` due after `after` (any, when
+    // `after` is invalid); 0 when none.
+    int timeOfDayRowDueAfter(int row, const QDateTime &after) const;
     int findRow(const RunIdentity &id) const;
     void setNextLaterDay(const QDateTime &now);
 
@@ -261,6 +281,7 @@ private:
     // The programs a wait-for row of today's listing waits for.
     int m_waitRow = 0;
     std::set<uint16_t> m_awaited;
+    QDateTime m_waitSince; // when the awaited launch ran
 
     // Counts the listings, so what was worked out for one is not taken for
     // another; the last row identity worked out.

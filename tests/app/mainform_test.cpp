@@ -236,15 +236,13 @@ TEST_F(MainFormTest, AForcedEventMissedWhileHoldingRunsAtTheFirstTickAfterRun)
     EXPECT_EQ(nextCaption(), "09:00:00");
 }
 
-TEST_F(MainFormTest, TwoRowsWithOneSecondRunOnlyIfASecondTickSeesIt)
+TEST_F(MainFormTest, RowsSharingASecondAllRunAtTheOneTickThatSeesIt)
 {
     writeEvents({ev("a", "08:00:00", {2}), ev("b", "08:00:00", {2}), ev("c", "08:00:00", {2})});
     start(on(Mon, 7, 0, 0));
-    tickAt(on(Mon, 8, 0, 0));
-    tickAt(on(Mon, 8, 0, 0, 500));
-    tickAt(on(Mon, 8, 0, 1));
-    EXPECT_EQ(launched(), (QStringList{"a", "b"}));
-    EXPECT_EQ(nextCaption(), "08:00:00") << "c waits, its second gone";
+    tickAt(on(Mon, 8, 0, 0, 900));
+    tickAt(on(Mon, 8, 0, 1, 400));
+    EXPECT_EQ(launched(), (QStringList{"a", "b", "c"}));
 }
 
 TEST_F(MainFormTest, IdenticalRowsBothRun)
@@ -687,7 +685,7 @@ TEST_F(MainFormTest, AHistoryThatCannotBeWrittenIsReportedOnceAndTheScheduleGoes
     tickAt(on(Mon, 8, 0, 1));
     qInstallMessageHandler(nullptr);
     reports = warnings;
-    EXPECT_EQ(reports, 2) << "once that it cannot be written, once that it cannot be read";
+    EXPECT_EQ(reports, 1) << "once that it cannot be written";
     EXPECT_EQ(launched(), (QStringList{"a", "b"}));
 }
 

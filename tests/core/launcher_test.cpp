@@ -69,7 +69,8 @@ protected:
             table.append(eventOf(fields));
         Clock::setFixed(now);
         launcher = std::make_unique<TLauncher>(
-            &table, TLauncher::Options{history.isEmpty() ? dir.file("history.log") : history, "QmLaunch", {}, {}});
+            &table, TLauncher::Options{history.isEmpty() ? dir.file("history.log") : history, "QmLaunch", {}, {},
+                                       [] { return QDateTime(QDate(2026, 11, 1), QTime(0, 0)); }});
         launcher->start(now);
         launcher->listToday(now);
         launcher->beginRunning(now);
@@ -148,14 +149,14 @@ TEST_F(LauncherTest, AWaitIsElapsedTimeAcrossTheSpringForwardGap)
     tzset();
 }
 
-TEST_F(LauncherTest, AnUnreadableHistoryCatchesNothingUpAndSaysSo)
+TEST_F(LauncherTest, AnUnreadableRunRecordCatchesNothingUpBlamesNothingAndSaysSo)
 {
     ResumeByClock = 1;
-    const QString folder = dir.file("history-folder");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(dir.file("runs.tsv"))); // a folder where the record should be
     QStringList notices;
     table.append(eventOf(forced(ev("restart", "08:00:00", {2}, CMD_REBOOT))));
-    launcher = std::make_unique<TLauncher>(&table, TLauncher::Options{folder, "QmLaunch", {}, {}});
+    table.append(eventOf(ev("missed", "08:30:00", {2})));
+    launcher = std::make_unique<TLauncher>(&table, TLauncher::Options{dir.file("history.log"), "QmLaunch", {}, {}});
     QObject::connect(launcher.get(), &TLauncher::notice, [&notices](const QString &n) { notices << n; });
     const QDateTime now = on(Mon, 9, 0, 0);
     Clock::setFixed(now);
@@ -163,20 +164,37 @@ TEST_F(LauncherTest, AnUnreadableHistoryCatchesNothingUpAndSaysSo)
     launcher->listToday(now);
     launcher->beginRunning(now);
     EXPECT_EQ(desktop->reboots, 0);
-    EXPECT_TRUE(notices.join('\n').contains("cannot be read")) << notices.join('\n').toStdString();
+    EXPECT_EQ(notices.filter("cannot be read").size(), 1) << notices.join('\n').toStdString();
+    EXPECT_TRUE(history().filter("did not run").isEmpty()) << "what became of them is not known";
 }
 
-TEST_F(LauncherTest, GoingOnFromTheClockCatchesUpAForcedRowButNoRestartSinceABoot)
+// Both sides of the boot: a restart row is caught up only when the machine
+// has not booted since its second.
+TEST_F(LauncherTest, GoingOnFromTheClockCatchesUpARestartOnlyWhenNoBootCameSince)
 {
     ResumeByClock = 1;
-    // The machine booted after these moments (the fake clock lies before
-    // this machine's real boot): the restart has happened, the launch not.
-    start({forced(ev("restart", "07:00:00", {2}, CMD_REBOOT)), forced(ev("job", "07:30:00", {2}))},
-          on(Mon, 9, 0, 0));
-    EXPECT_EQ(desktop->reboots, 0);
-    EXPECT_EQ(launched(), QStringList{"job"});
+    for (const bool bootedSince : {true, false}) {
+        desktop->reboots = 0;
+        desktop->launches.clear();
+        table.clear();
+        launcher.reset();
+        const QDateTime boot = bootedSince ? on(Mon, 7, 10, 0) : on(Mon, 6, 0, 0);
+        for (const RecordSpec &fields : {forced(ev("restart", "07:00:00", {2}, CMD_REBOOT)),
+                                         forced(ev("job", "07:30:00", {2}))})
+            table.append(eventOf(fields));
+        const QDateTime now = on(Mon, 9, 0, 0);
+        Clock::setFixed(now);
+        QDir().mkpath(dir.file(bootedSince ? "a" : "b"));
+        launcher = std::make_unique<TLauncher>(
+            &table, TLauncher::Options{dir.file(bootedSince ? "a/history.log" : "b/history.log"), "QmLaunch", {}, {},
+                                       [boot] { return boot; }});
+        launcher->start(now);
+        launcher->listToday(now);
+        launcher->beginRunning(now);
+        EXPECT_EQ(desktop->reboots, bootedSince ? 0 : 1) << "booted since: " << bootedSince;
+        EXPECT_EQ(launched(), QStringList{"job"});
+    }
 }
-
 
 TEST_F(LauncherTest, AnAcceptedConfigurationKeepsTheCurrentEventAndRunsWhatWasAdded)
 {
