@@ -269,8 +269,7 @@ void ControlService::attach(TLauncher *launcher, TLauncherWindow *window)
         connect(launcher, &TLauncher::modeChanged, this, later),
         connect(launcher, &TLauncher::outcomeWritten, this,
                 [this](const QDateTime &when, const QString &due, const QString &description, const QString &outcome) {
-                    noteLastRuns({QStringList{when.toString(Qt::ISODate), due, description, outcome}.join('\t')},
-                                 m_lastRuns);
+                    noteLastRun(m_lastRuns, when, due, description, outcome);
                     sendOutcome(when, description, outcome);
                     refreshLater();
                 }),

@@ -3,10 +3,10 @@
 #include "core/launcher.h"
 #include "core/moments.h"
 #include "store/eventtext.h"
+#include "store/historyline.h"
 #include "store/timetext.h"
 
 #include <QJsonObject>
-#include <QLocale>
 
 namespace {
 
@@ -100,17 +100,19 @@ QString lastRunKey(const QString &dueText, const QString &description)
 
 void noteLastRuns(const QStringList &historyLines, LastRuns &last)
 {
-    // when, due, description, outcome
-    for (const QString &line : historyLines) {
-        const QStringList f = line.split(QLatin1Char('\t'));
-        if (f.size() < 4 || notAnOutcome(f.last()))
+    for (const QString &text : historyLines) {
+        const auto line = THistoryLine::parse(text);
+        if (!line)
             continue;
-        QDateTime when = QDateTime::fromString(f[0], Qt::ISODate);
-        if (!when.isValid())
-            when = QLocale::c().toDateTime(f[0], QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (when.isValid())
-            last[lastRunKey(f[1], f[2])] = {when, f.last()};
+        noteLastRun(last, line->when, line->dueText, line->description, line->outcome);
     }
+}
+
+void noteLastRun(LastRuns &last, const QDateTime &when, const QString &dueText, const QString &description,
+                 const QString &outcome)
+{
+    if (!description.isEmpty() && !notAnOutcome(outcome))
+        last[lastRunKey(dueText, description)] = {when, outcome};
 }
 
 std::vector<RunTableEntry> runTable(const TLauncher &launcher, const TEventArray &stored, const LastRuns &last,

@@ -12,6 +12,7 @@
 #include "controls/stringgrid.h"
 #include "formoptions.h"
 #include "platform/instancelock.h"
+#include "store/historyline.h"
 #include "support/fakedesktop.h"
 #include "support/fixtures.h"
 #include "support/qtprinters.h"
@@ -505,11 +506,13 @@ TEST_F(ControlBusTest, BeforeTheWindowIsThereCallsAreAnsweredAndAConfigurationIs
 
 TEST_F(ControlBusTest, TheListHasEveryStoredEventWithItsNextAndLastRun)
 {
-    // An earlier run's line, and the operator's Hold, which is no outcome.
+    // An earlier run's line as launchers write it (its identity and schedule
+    // after the outcome), and the operator's Hold, which is no outcome.
     QFile earlier(dir.file(QStringLiteral("history.log")));
     ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("2026-12-19 09:00:01\t@09:00:00\tReport\tstarted (pid 7)\n"
-                  "2026-12-19 09:30:00\t@09:00:00\tReport\tHold by the operator\n");
+    const QString when = THistoryLine::momentText(QDateTime(QDate(2026, 12, 19), QTime(9, 0, 1)));
+    earlier.write((when + "\t@09:00:00\tReport\tstarted (pid 7)\tid=0123456789abcdef#0\tschedule=fedcba98\n").toUtf8()
+                  + "2026-12-19 09:30:00\t@09:00:00\tReport\tHold by the operator\n");
     earlier.close();
     startLauncher({ev("Backup", "08:00:00", {1, 3}), ev("Report", "09:00:00", {1}), ev("Tuesday only", "10:00:00", {3}),
                    ev("Broken", "8 o'clock", {1})});
