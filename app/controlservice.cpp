@@ -25,7 +25,7 @@ namespace {
 QString noEventReason(const TLauncher &launcher)
 {
     const TSchedule &schedule = launcher.schedule();
-    if (launcher.isConfiguring())
+    if (launcher.isEditing())
         return QStringLiteral("the configuration is open");
     if (schedule.tableSize() == 0)
         return QStringLiteral("the schedule has no events");
@@ -317,7 +317,6 @@ void ControlService::refresh()
         snapshot->state = ControlSnapshot::State::Running;
         snapshot->status = statusOf(*m_launcher);
         if (m_rowsStale || m_rowTexts.size() != schedule.todaysNum()) {
-            readStored();
             m_rowTexts = rowsOf(*m_launcher);
             for (ControlRow &row : m_rowTexts)
                 row.current = false;
@@ -327,22 +326,13 @@ void ControlService::refresh()
         if (schedule.row() >= 1 && schedule.row() <= snapshot->rows.size())
             snapshot->rows[schedule.row() - 1].current = true;
         snapshot->next = nextText(snapshot->status);
-        snapshot->events = runTable(*m_launcher, m_stored, m_lastRuns, platform::Clock::now());
+        snapshot->events = runTable(*m_launcher, m_launcher->storedEvents(), m_lastRuns, platform::Clock::now());
     } else {
         snapshot->state = m_attached ? ControlSnapshot::State::Closing : ControlSnapshot::State::Starting;
     }
     announce(*m_snapshot, *snapshot);
     m_snapshot = snapshot;
     m_endpoint->publish(std::move(snapshot));
-}
-
-void ControlService::readStored()
-{
-    try {
-        DataFile::read(m_dataPath, false, m_stored);
-    } catch (const std::exception &) {
-        // What could be read stays; the window has said what went wrong.
-    }
 }
 
 void ControlService::announce(const ControlSnapshot &before, const ControlSnapshot &now)
@@ -384,12 +374,13 @@ ControlService::Refusal ControlService::refusalWhileDialogOpen() const
 {
     if (Refusal r = refusalBeforeWindow(); !r.error.isEmpty())
         return r;
-    // The window's own buttons cannot be pressed while one of its dialogs is
-    // modal; a change made now would be undone or lost when it closes.
-    const QString dialog = m_window->modalDialogTitle();
-    if (dialog.isNull() && !m_launcher->isConfiguring())
+    // While the schedule is edited a change made now would be undone or lost
+    // when the edit ends.
+    if (!m_launcher->isEditing())
         return {};
-    return {control::ErrorBusy, QStringLiteral("The launcher waits for its dialog \"%1\" to be closed.").arg(dialog)};
+    const QString dialog = m_window->modalDialogTitle();
+    return {control::ErrorBusy, QStringLiteral("The launcher waits for its dialog \"%1\" to be closed.")
+                                    .arg(dialog.isEmpty() ? QStringLiteral("Configuration") : dialog)};
 }
 
 ControlService::Refusal ControlService::carryOut(ControlAction action, const QString &argument,
@@ -417,7 +408,7 @@ ControlService::Refusal ControlService::carryOut(ControlAction action, const QSt
     case ControlAction::Reload:
         // An open configuration would overwrite the new file on OK, or read
         // it on Cancel into a dialog that no longer shows it: refused above.
-        guarded([&] { m_window->reloadSchedule(); });
+        guarded([&] { m_launcher->reload(now); });
         break;
     case ControlAction::Configure:
         raiseWindow();

@@ -72,7 +72,6 @@ private:
 
     void refreshLater();
     void refresh();
-    void readStored();
     void announce(const ControlSnapshot &before, const ControlSnapshot &now);
     void sendOutcome(const QDateTime &when, const QString &description, const QString &outcome);
     bool takeNames(QDBusConnection &bus);
@@ -92,9 +91,8 @@ private:
     QThread m_thread;
     ControlEndpoint *m_endpoint; // lives in m_thread, deleted when it ends
     std::shared_ptr<const ControlSnapshot> m_snapshot;
-    // Today's rows as texts, made once per listing; the schedule as stored.
+    // Today's rows as texts, made once per listing.
     ControlRows m_rowTexts;
-    TEventArray m_stored;
     // The newest outcome of each event, from the history and as written.
     LastRuns m_lastRuns;
     bool m_rowsStale = true;

@@ -16,8 +16,6 @@ public:
     // dialog's window, else the main window's; null before it is shown.
     virtual QWindow *frontWindow() const = 0;
     virtual void openConfiguration() = 0;
-    // Reads the schedule's file again, as after an accepted configuration.
-    virtual void reloadSchedule() = 0;
     // The title of the dialog the window waits on (the splash, the
     // configuration, a message box), empty when none is open: the window's
     // buttons cannot be pressed then, nor may the bus press them.

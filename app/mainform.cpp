@@ -21,7 +21,6 @@
 #include "platform/colors.h"
 #include "platform/instancelock.h"
 #include "platform/random.h"
-#include "store/configsave.h"
 #include "store/datafile.h"
 #include "store/settingsfile.h"
 
@@ -212,14 +211,18 @@ QString TMainForm::settingsPath() const
 
 void TMainForm::FormCreate()
 {
-    m_events = std::make_unique<TEventArray>();
     ExePath = m_options.exePath.isEmpty() ? DataFile::defaultDir() : m_options.exePath;
     if (!ExePath.endsWith(QLatin1Char('/')))
         ExePath += QLatin1Char('/');
-    m_launcher = std::make_unique<TLauncher>(
-        m_events.get(), TLauncher::Options{m_options.historyPath, ApplicationTitle,
-                                           platform::InstanceLock::keyFor(dataPath()),
-                                           QCoreApplication::applicationVersion()});
+    TLauncher::Options options;
+    options.historyPath = m_options.historyPath;
+    options.noticeTitle = ApplicationTitle;
+    options.scheduleKey = platform::InstanceLock::keyFor(dataPath());
+    options.version = QCoreApplication::applicationVersion();
+    options.dataPath = dataPath();
+    options.settingsPath = settingsPath();
+    options.heartbeat = m_options.heartbeat;
+    m_launcher = std::make_unique<TLauncher>(options);
     connectLauncher();
     m_launcher->start(platform::Clock::now());
     // An error the error box shows is a line of the history too.
@@ -231,30 +234,29 @@ void TMainForm::FormCreate()
             launcher->history().error(platform::Clock::now(), message);
         });
 
+    // An unreadable settings file is reported and leaves the defaults; the
+    // schedule still loads.
+    guarded([this] { SettingsFile::load(settingsPath()); });
+    setUpEventGrid(*EventGrid);
+    ComLine = !m_options.arguments.isEmpty() && control::asksForConfiguration(m_options.arguments.first()) ? 1 : 0;
+
+    // The schedule runs from here: the splash is a look, not a pause, and a
+    // row due while it shows runs on its second. An error skips the
+    // remaining steps; the window is still shown.
+    guarded([this] {
+        m_launcher->readSchedule(platform::Clock::now());
+        m_launcher->beginRunning(platform::Clock::now());
+    });
+
     if (m_options.showSplash) {
         TSplash splash(this);
         splash.exec();
     }
 
-    // An error skips the remaining steps; the window is still shown.
-    // An unreadable settings file is reported and leaves the defaults; the
-    // schedule still loads.
-    guarded([this] { SettingsFile::load(settingsPath()); });
-
     guarded([this] {
-        setUpEventGrid(*EventGrid);
-
-        ReadDataFile(1);
-        if (m_events->count() > 0)
-            m_launcher->listToday(platform::Clock::now());
-
         Credits->SetRunning(true);
-
-        ComLine = 0;
-        if (!m_options.arguments.isEmpty() && control::asksForConfiguration(m_options.arguments.first())) {
-            ComLine = 1;
+        if (ComLine == 1)
             Smiley1Click();
-        }
     });
 }
 
@@ -305,28 +307,15 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::FormShow()
 {
-    if (ComLine == 1)
-        return;
-    m_launcher->beginRunning(platform::Clock::now());
+    // Running since creation; after a failed read of the schedule, from here.
+    if (ComLine == 0 && !m_launcher->hasBegun())
+        m_launcher->beginRunning(platform::Clock::now());
 }
 
 void TMainForm::FormDestroy()
 {
     setErrorReportHook(m_previousErrorHook);
     m_launcher.reset();
-    m_events.reset();
-}
-
-void TMainForm::ReadDataFile(uint8_t Dup)
-{
-    // The listing describes the table being replaced; until it is made
-    // again no tick may reach the table through it, also when the read fails.
-    m_launcher->unlist();
-    const DataFile::ReadResult read = DataFile::read(dataPath(), Dup == 1, *m_events);
-    if (read.notRead > 0 && !m_reportedUnread) {
-        m_reportedUnread = true;
-        showNotice(read.notice(dataPath()));
-    }
 }
 
 // Today's rows as the launcher lists them.
@@ -336,7 +325,7 @@ void TMainForm::DisplayEvents()
     const int16_t rows = s.todaysNum();
     setEventRowCount(*EventGrid, rows);
     for (int r = 1; r <= rows; ++r) {
-        showEventInRow(*EventGrid, r, *m_events->at(s.positionOfRow(r)));
+        showEventInRow(*EventGrid, r, *s.eventOfRow(r));
         EventGrid->setCellTextColor(eventgrid::TimeColumn, r, QColor());
     }
     showCurrentRow(s.row());
@@ -400,39 +389,26 @@ void TMainForm::Smiley1Click()
     ConfigClick();
 }
 
-// The schedule was replaced on disk (an import): taken as an accepted
-// configuration is, the current event staying current.
-void TMainForm::reloadSchedule()
-{
-    m_launcher->beginConfiguration(platform::Clock::now());
-    try {
-        ReadDataFile(1);
-    } catch (...) {
-        m_launcher->endConfiguration(platform::Clock::now(), m_shown, false);
-        throw;
-    }
-    m_launcher->endConfiguration(platform::Clock::now(), m_shown, true);
-}
-
+// The dialog edits the launcher's table; the launcher saves it, or reads the
+// file again, and lists today.
 void TMainForm::ConfigClick()
 {
-    m_launcher->beginConfiguration(platform::Clock::now());
+    TEventArray &table = m_launcher->beginEdit(platform::Clock::now());
+    bool accepted = false;
+    TLauncher::EditedOptions options;
     try {
-        ReadDataFile(0);
-        TConfForm dialog(this, *m_events);
+        TConfForm dialog(this, table);
         dialog.setHistory(m_launcher->history().newestFirst(HistoryLinesShown));
-        if (dialog.exec() == QDialog::Accepted)
-            SaveConfiguration(dataPath(), settingsPath(), *m_events, dialog.holdOption(), dialog.resumeOption(),
-                              dialog.quarnPathText());
-        else
-            ReadDataFile(1);
+        accepted = dialog.exec() == QDialog::Accepted;
+        options = {dialog.holdOption(), dialog.resumeOption(), dialog.quarnPathText()};
     } catch (...) {
-        // A refused save or read: today's rows of the table as it stands are
-        // listed, on hold, and the error box says what failed.
-        m_launcher->endConfiguration(platform::Clock::now(), m_shown, false);
+        m_launcher->abandonEdit(platform::Clock::now());
         throw;
     }
-    m_launcher->endConfiguration(platform::Clock::now(), m_shown, true);
+    if (accepted)
+        m_launcher->acceptEdit(platform::Clock::now(), options);
+    else
+        m_launcher->cancelEdit(platform::Clock::now());
 }
 
 void TMainForm::raiseWindow()
@@ -508,16 +484,13 @@ void TMainForm::markPassedRow(int row)
         EventGrid->setCellTextColor(eventgrid::TimeColumn, row, Qt::red);
 }
 
+// The LED clock's tick: the day's name and, every sixth tick, a new mood.
+// The schedule ticks on the launcher's own heartbeat.
 void TMainForm::SystemTimeTimer()
 {
     if (m_closing || !m_launcher)
         return;
     pnl_today->setCaption(DaysOfWeek[size_t(moments::weekdayOf(platform::Clock::now().date()))]);
-    m_launcher->tick(platform::Clock::now());
-    if (m_closing)
-        return;
-
-    // A new mood every sixth tick.
     Count = int16_t(Count + 1);
     if (Count > 5) {
         Smiley1->setMood(TMood(platform::Random::next(6)));

@@ -30,11 +30,14 @@ struct MainFormOptions
     QString settingsPath;    // empty: the settings directory's QmLaunch.ini
     QString historyPath;     // empty: the state directory's qmlaunch/history.log
     bool showSplash = true;
+    bool heartbeat = true;   // off: the schedule ticks only when a test says
 };
 
-// The main window: owns the event table for the run and the launcher that
-// follows it, shows today's events and the next one, and hands the LED
-// clock's tick and the operator's buttons to the launcher.
+// The main window: owns the launcher for the run and shows what it says:
+// today's events and the next one; it hands the operator's buttons and the
+// configuration dialog's edit to the launcher. The launcher keeps the
+// schedule's whole state and its own heartbeat; the LED clock's tick only
+// turns the face and names the day.
 class TMainForm : public QWidget, public TLauncherWindow
 {
     Q_OBJECT
@@ -56,9 +59,6 @@ public:
     void operatorRun();
     void Smiley1Click();
     void ConfigClick();
-    // The data file was replaced from outside (an import): read it again and
-    // go on as after an accepted configuration.
-    void reloadSchedule() override;
     void EventGridSelectCell(int col, int row, bool &canSelect);
 
     // The launcher beneath the window, from creation to destruction.
@@ -71,7 +71,7 @@ public:
     int32_t nextEvent() const { return schedule().nextMoment(); }
     int16_t todaysNum() const { return schedule().todaysNum(); }
     int16_t dayShown() const { return schedule().dayShown(); }
-    const TEventArray *eventArray() const { return m_events.get(); }
+    const TEventArray *eventArray() const { return &m_launcher->table(); }
     const THwndArray *hwndArray() const { return &m_launcher->launched(); }
     bool waitingForProgram() const { return schedule().isWaiting(); }
 
@@ -110,7 +110,6 @@ private:
     void FormDestroy();
 
     void connectLauncher();
-    void ReadDataFile(uint8_t Dup);
     void DisplayEvents();
     void NextEventUpdate(const TSchedule::Next &next);
     void showCurrentRow(int row);
@@ -127,10 +126,8 @@ private:
     int16_t Count = 0;
     uint8_t ComLine = 0;
     bool m_closing = false;
-    bool m_reportedUnread = false; // the data file's records past the limit
     std::function<void(const QString &)> m_previousErrorHook;
 
-    std::unique_ptr<TEventArray> m_events;
     std::unique_ptr<TLauncher> m_launcher;
 
     // Controls without a role in the logic.

@@ -104,13 +104,7 @@ void TLEDClock::armTimer(QTime now)
 
 int TLEDClock::phaseDelay(int msecOfDay, int interval)
 {
-    if (interval <= 0)
-        return 0;
-    int delay = interval - msecOfDay % interval + PhaseOffset;
-    // A tick that came a little early already covers the coming boundary.
-    if (delay < interval / 2)
-        delay += interval;
-    return delay;
+    return platform::Clock::phaseDelay(msecOfDay, interval);
 }
 
 void TLEDClock::setPhaseLocked(bool locked)

@@ -2,6 +2,8 @@
 
 #include "ledgadget.h"
 
+#include "platform/clock.h"
+
 #include <QTime>
 #include <QTimer>
 
@@ -40,7 +42,7 @@ public:
 
     // Milliseconds from msecOfDay to the next phase-locked tick.
     static int phaseDelay(int msecOfDay, int interval);
-    static constexpr int PhaseOffset = 3;
+    static constexpr int PhaseOffset = platform::Clock::PhaseOffsetMs;
 
     // One tick, as the timer delivers it.
     void TimerExpired();

@@ -5,6 +5,8 @@
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/shellerror.h"
+#include "store/configsave.h"
+#include "store/datafile.h"
 #include "store/eventtext.h"
 #include "store/historylog.h"
 #include "store/timetext.h"
@@ -12,14 +14,15 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-TLauncher::TLauncher(const TEventArray *table, const Options &options, QObject *parent)
+TLauncher::TLauncher(const Options &options, QObject *parent)
     : QObject(parent)
-    , m_table(table)
     , m_options(options)
+    , m_table(std::make_unique<TEventArray>())
     , m_record(TRunRecord::pathBeside(options.historyPath.isEmpty() ? THistoryLog::defaultPath() : options.historyPath,
                                       options.scheduleKey))
 {
-    m_schedule.setTable(m_table);
+    m_schedule.setTable(m_table.get());
+    connect(&m_heartbeat, &THeartbeat::beat, this, &TLauncher::beat);
     m_history = std::make_unique<TEventHistory>(m_options.historyPath.isEmpty() ? THistoryLog::defaultPath()
                                                                                 : m_options.historyPath);
     m_history->setFailureReport([this](const QString &message) { emit notice(message); });
@@ -45,6 +48,55 @@ TLauncher::TLauncher(const TEventArray *table, const Options &options, QObject *
 
 TLauncher::~TLauncher() = default;
 
+TLauncher::Announcement::Announcement(TLauncher &launcher)
+    : m_launcher(launcher)
+    , m_outermost(launcher.m_announcing++ == 0)
+    , m_row(launcher.m_schedule.row())
+    , m_mode(launcher.m_schedule.mode())
+    , m_listing(launcher.m_listings)
+{
+}
+
+TLauncher::Announcement::~Announcement()
+{
+    --m_launcher.m_announcing;
+    if (m_outermost)
+        m_launcher.announceChanges(m_row, m_mode, m_listing);
+}
+
+namespace {
+
+bool sameNext(const TSchedule::Next &a, const TSchedule::Next &b)
+{
+    return a.state == b.state && a.text == b.text && a.weekday == b.weekday && a.due == b.due
+        && a.position == b.position && a.laterDay == b.laterDay;
+}
+
+} // namespace
+
+// What one call changed, said once, the next event worked out afresh.
+void TLauncher::announceChanges(int rowBefore, int16_t modeBefore, quint64 listingBefore)
+{
+    const bool listed = m_listings != listingBefore;
+    const std::set<int> passed = std::exchange(m_passedRows, {});
+    const QDateTime now = m_now.isValid() ? m_now : platform::Clock::now();
+    const TSchedule::Next &next = m_schedule.updateNext(now);
+    if (next.state == TSchedule::NextState::Damaged)
+        reportDamagedTime(next.position, *m_table->at(next.position));
+    if (listed)
+        emit listingChanged();
+    for (const int row : passed)
+        emit rowPassed(row);
+    if (listed || m_schedule.row() != rowBefore)
+        emit currentRowChanged(m_schedule.row());
+    if (m_schedule.mode() != modeBefore)
+        emit modeChanged(m_schedule.mode());
+    if (listed || !m_nextShown || !sameNext(*m_nextShown, next)) {
+        m_nextShown = next;
+        emit nextChanged(next);
+    }
+}
+
 // What the desktop tells comes from the event loop, where no exception may
 // go: a failure becomes a notice and the schedule goes on.
 void TLauncher::reportingFailures(const std::function<void()> &body)
@@ -58,6 +110,8 @@ void TLauncher::reportingFailures(const std::function<void()> &body)
 
 void TLauncher::start(const QDateTime &now)
 {
+    Announcement announce(*this);
+    m_now = now;
     m_schedule.start(now);
     m_previousRunEnd = m_history->lastWritten();
     m_recordFileFound = QFileInfo::exists(m_record.path());
@@ -67,6 +121,8 @@ void TLauncher::start(const QDateTime &now)
         m_history->error(now, problem);
         emit notice(problem);
     }
+    if (m_options.heartbeat)
+        m_heartbeat.start();
 }
 
 void TLauncher::stopped(const QDateTime &now, TEventHistory::Stop how, int signal)
@@ -79,8 +135,129 @@ void TLauncher::stopped(const QDateTime &now, TEventHistory::Stop how, int signa
 
 void TLauncher::beginRunning(const QDateTime &now)
 {
-    setMode(m_table && m_table->count() > 0 ? MODE_RUN : MODE_HOLD, now);
+    Announcement announce(*this);
+    m_now = now;
+    m_begun = true;
+    setMode(m_table->count() > 0 ? MODE_RUN : MODE_HOLD, now);
     resumeDay(now);
+}
+
+void TLauncher::readDataFile(bool split)
+{
+    // The listing describes the table being replaced; until it is made
+    // again no tick may reach the table through it, also when the read fails.
+    unlist();
+    if (m_options.dataPath.isEmpty())
+        return;
+    m_table->clear();
+    const DataFile::ReadResult read = DataFile::read(m_options.dataPath, false, m_stored);
+    for (int i = 0; i < m_stored.count(); ++i) {
+        if (split)
+            DataFile::appendSplit(*m_stored.at(i), *m_table);
+        else
+            m_table->append(std::make_unique<TEvent>(*m_stored.at(i)));
+    }
+    if (read.notRead > 0 && !m_reportedUnread) {
+        m_reportedUnread = true;
+        emit notice(read.notice(m_options.dataPath));
+    }
+}
+
+void TLauncher::readSchedule(const QDateTime &now)
+{
+    Announcement announce(*this);
+    m_now = now;
+    try {
+        readDataFile(true);
+    } catch (...) {
+        listToday(now);
+        throw;
+    }
+    listToday(now);
+}
+
+TEventArray &TLauncher::beginEdit(const QDateTime &now)
+{
+    Announcement announce(*this);
+    m_now = now;
+    beginConfiguration(now);
+    try {
+        readDataFile(false);
+    } catch (...) {
+        endEditOnHold(now);
+        throw;
+    }
+    return *m_table;
+}
+
+void TLauncher::acceptEdit(const QDateTime &now, const EditedOptions &options)
+{
+    Announcement announce(*this);
+    m_now = now;
+    if (!m_configuring)
+        return;
+    try {
+        if (!m_options.dataPath.isEmpty())
+            SaveConfiguration(m_options.dataPath, m_options.settingsPath, *m_table, options.hold,
+                              options.resumeByClock, options.quarnPath);
+    } catch (...) {
+        endEditOnHold(now);
+        throw;
+    }
+    // What is stored now is the table as edited.
+    m_stored.clear();
+    for (int i = 0; i < m_table->count(); ++i)
+        m_stored.append(std::make_unique<TEvent>(*m_table->at(i)));
+    endConfiguration(now, true);
+}
+
+void TLauncher::cancelEdit(const QDateTime &now)
+{
+    Announcement announce(*this);
+    m_now = now;
+    if (!m_configuring)
+        return;
+    try {
+        readDataFile(true);
+    } catch (...) {
+        endEditOnHold(now);
+        throw;
+    }
+    endConfiguration(now, true);
+}
+
+void TLauncher::abandonEdit(const QDateTime &now)
+{
+    Announcement announce(*this);
+    m_now = now;
+    endEditOnHold(now);
+}
+
+// A refused read or save: today's rows of the table as it stands are
+// listed, on hold; the caller says what failed.
+void TLauncher::endEditOnHold(const QDateTime &now)
+{
+    if (m_configuring)
+        endConfiguration(now, false);
+}
+
+void TLauncher::reload(const QDateTime &now)
+{
+    Announcement announce(*this);
+    m_now = now;
+    beginConfiguration(now);
+    try {
+        readDataFile(true);
+    } catch (...) {
+        endEditOnHold(now);
+        throw;
+    }
+    endConfiguration(now, true);
+}
+
+void TLauncher::beat()
+{
+    tick(platform::Clock::now());
 }
 
 // Where the day stands at start-up: each row's moment worked out along the
@@ -124,7 +301,6 @@ void TLauncher::resumeDay(const QDateTime &now)
             break;
         }
         if (mayCatchUp(event, due)) {
-            emit currentRowChanged(r);
             m_schedule.recordRunOfRow(r, due);
             noteInRecord(id, TRunRecord::Kind::Ran, due, now);
             flushRecord();
@@ -143,11 +319,9 @@ void TLauncher::resumeDay(const QDateTime &now)
         return;
     if (current == 0)
         m_schedule.finishDay();
-    emit currentRowChanged(m_schedule.row());
     flushRecord();
     // A row due this very second runs now.
     advance(now);
-    updateNext(now);
 }
 
 // A forced row whose second passed before it could run: caught up when it
@@ -177,7 +351,6 @@ bool TLauncher::passedUnknown(const QDateTime &due) const
 void TLauncher::setMode(int16_t mode, const QDateTime &now)
 {
     m_schedule.setMode(mode, now);
-    emit modeChanged(mode);
 }
 
 void TLauncher::unlist()
@@ -189,6 +362,8 @@ void TLauncher::unlist()
 
 void TLauncher::listToday(const QDateTime &now)
 {
+    Announcement announce(*this);
+    m_now = now;
     showListing(m_schedule.listDay(int16_t(moments::weekdayOf(now.date())), now.date()));
 }
 
@@ -202,13 +377,14 @@ void TLauncher::showListing(bool complete)
 {
     const int16_t day = m_schedule.dayShown();
     noteIdentities();
-    emit listingChanged();
+    ++m_listings;
     // The rows passed today stay red, also when the table was edited or the
     // launcher started again.
+    m_passedRows.clear();
     for (int r = 1; r <= m_schedule.todaysNum(); ++r) {
         const TRunRecord::Entry *e = m_record.find(identityOfRow(r), m_schedule.dateShown());
         if (e && e->kind == TRunRecord::Kind::Passed)
-            emit rowPassed(r);
+            m_passedRows.insert(r);
     }
     if (!complete && !m_reportedOverflow) {
         m_reportedOverflow = true;
@@ -216,7 +392,6 @@ void TLauncher::showListing(bool complete)
                         .arg(DaysOfWeek[size_t(std::clamp<int>(day, 1, 7))])
                         .arg(int(MAX_EVENTS)));
     }
-    emit currentRowChanged(m_schedule.row());
 }
 
 // Each listed row's identity, in one pass: identical rows are told apart by
@@ -238,6 +413,8 @@ void TLauncher::noteIdentities()
 
 void TLauncher::skip(const QDateTime &now, bool byOperator)
 {
+    Announcement announce(*this);
+    m_now = now;
     if (byOperator)
         m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Skip"));
     if (m_schedule.currentEvent()) {
@@ -247,11 +424,12 @@ void TLauncher::skip(const QDateTime &now, bool byOperator)
         flushRecord();
     }
     moveOn(now);
-    updateNext(now);
 }
 
 void TLauncher::hold(const QDateTime &now, bool byOperator)
 {
+    Announcement announce(*this);
+    m_now = now;
     // Holding again changes nothing, and writes nothing.
     if (byOperator && m_schedule.mode() == MODE_HOLD)
         return;
@@ -262,6 +440,8 @@ void TLauncher::hold(const QDateTime &now, bool byOperator)
 
 void TLauncher::run(const QDateTime &now, bool byOperator)
 {
+    Announcement announce(*this);
+    m_now = now;
     if (byOperator && m_schedule.mode() == MODE_RUN)
         return;
     if (byOperator)
@@ -271,6 +451,8 @@ void TLauncher::run(const QDateTime &now, bool byOperator)
 
 bool TLauncher::runNow(int row, const QDateTime &now)
 {
+    Announcement announce(*this);
+    m_now = now;
     if (row < 1 || row > m_schedule.todaysNum())
         return false;
     const TEvent event = *m_schedule.eventOfRow(row);
@@ -281,12 +463,13 @@ bool TLauncher::runNow(int row, const QDateTime &now)
 
 bool TLauncher::skipNext(int row, const QDateTime &now)
 {
+    Announcement announce(*this);
+    m_now = now;
     if (row < 1 || row > m_schedule.todaysNum())
         return false;
     if (row == m_schedule.row()) {
         m_history->byOperator(now, m_schedule.eventOfRow(row), QStringLiteral("Skip next"));
         moveOn(now);
-        updateNext(now);
         return true;
     }
     m_history->byOperator(now, m_schedule.eventOfRow(row), QStringLiteral("Skip next"));
@@ -297,11 +480,12 @@ bool TLauncher::skipNext(int row, const QDateTime &now)
 void TLauncher::moveOn(const QDateTime &now)
 {
     m_schedule.moveOn(now);
-    emit currentRowChanged(m_schedule.row());
 }
 
 void TLauncher::beginConfiguration(const QDateTime &now)
 {
+    Announcement announce(*this);
+    m_now = now;
     setMode(MODE_HOLD, now);
     m_configuring = true;
     m_configurationOpened = now;
@@ -314,16 +498,19 @@ void TLauncher::beginConfiguration(const QDateTime &now)
     unlist();
 }
 
-void TLauncher::endConfiguration(const QDateTime &now, bool shown, bool completed)
+void TLauncher::endConfiguration(const QDateTime &now, bool completed)
 {
+    Announcement announce(*this);
+    m_now = now;
     const QDateTime opened = m_configurationOpened;
     m_configuring = false;
     m_schedule.endConfiguration(now);
-    const bool runs = completed && !HoldConfig && m_table && m_table->count() > 0;
-    if (!shown) {
+    const bool runs = completed && !HoldConfig && m_table->count() > 0;
+    if (!m_begun) {
         // The start-up configuration: the schedule starts now.
         listToday(now);
         setMode(runs ? MODE_RUN : MODE_HOLD, now);
+        m_begun = true;
         resumeDay(now);
         return;
     }
@@ -340,11 +527,9 @@ void TLauncher::endConfiguration(const QDateTime &now, bool shown, bool complete
         if (!m_schedule.keptCurrentRow())
             m_schedule.positionAfter(now.date().startOfDay(), opened);
     }
-    emit currentRowChanged(m_schedule.row());
     if (runs)
         setMode(MODE_RUN, now);
     advance(now);
-    updateNext(now);
 }
 
 void TLauncher::reportDamagedTime(int position, const TEvent &event)
@@ -356,14 +541,6 @@ void TLauncher::reportDamagedTime(int position, const TEvent &event)
                     .arg(event.Desc.toQString(), event.Time.toQString()));
 }
 
-void TLauncher::updateNext(const QDateTime &now)
-{
-    const TSchedule::Next &next = m_schedule.updateNext(now);
-    if (next.state == TSchedule::NextState::Damaged)
-        reportDamagedTime(next.position, *m_table->at(next.position));
-    emit nextChanged(next);
-}
-
 // A row of the listed day that did not run: written down once a day, in the
 // history and the run record, and its time stays red for the rest of the day.
 void TLauncher::writeMiss(const TEvent &event, const TSchedule::Miss &miss, const QDateTime &now,
@@ -372,7 +549,7 @@ void TLauncher::writeMiss(const TEvent &event, const TSchedule::Miss &miss, cons
     const QString id = identity.isEmpty() ? identityOfRow(miss.row) : identity;
     const bool listed = identity.isEmpty() && miss.row > 0 && miss.row <= m_schedule.todaysNum();
     if (listed)
-        emit rowPassed(miss.row);
+        m_passedRows.insert(miss.row);
     if (!id.isEmpty() && m_record.find(id, m_schedule.dateShown()))
         return;
     const bool current = listed && miss.row == m_schedule.row();
@@ -425,15 +602,16 @@ void TLauncher::tick(const QDateTime &now)
 {
     if (m_closing)
         return;
+    Announcement announce(*this);
+    m_now = now;
     m_schedule.noteTick(now);
     // While the configuration dialog edits the table the day is not listed
     // anew: that waits for the dialog's end, which lists today in any case.
-    if (m_table && !m_configuring && m_schedule.dayChanged(now.date()))
+    if (!m_configuring && m_schedule.dayChanged(now.date()))
         startNewDay(now);
     if (m_closing)
         return;
-    if (!advance(now) && m_schedule.mode() == MODE_HOLD)
-        updateNext(now);
+    advance(now);
     if (m_record.dirty())
         flushRecord();
 }
@@ -445,7 +623,6 @@ void TLauncher::startNewDay(const QDateTime &now)
     for (const TSchedule::Miss &miss : m_schedule.dayEnding(now))
         writeMiss(*m_schedule.eventOfRow(miss.row), miss, now);
     listToday(now);
-    updateNext(now);
 }
 
 // Runs, passes over or catches up the current row, as the clock says: at
@@ -484,10 +661,7 @@ bool TLauncher::advance(const QDateTime &now)
             m_schedule.passOver(now);
         else
             m_schedule.moveOn(now);
-        emit currentRowChanged(m_schedule.row());
     }
-    if (changed && !m_closing)
-        updateNext(now);
     return changed;
 }
 
@@ -516,7 +690,6 @@ void TLauncher::processEvent(const QDateTime &now)
     if (m_closing)
         return;
     moveOn(now);
-    updateNext(now);
 }
 
 // What an event does, by its action.
@@ -620,8 +793,7 @@ void TLauncher::closeLaunched(const TEvent &event, const QDateTime &now, const Q
     const platform::CloseOutcome outcome = platform::desktop().closeInstance(instance);
     m_history->closed(now, event, outcome, identity);
     // Closing the awaited program ends the wait.
-    if (m_schedule.programEnded(instance, now))
-        updateNext(now);
+    m_schedule.programEnded(instance, now);
     m_hwnds.remove(match);
 }
 
@@ -647,8 +819,9 @@ void TLauncher::sessionEnded(uint16_t instance)
         return;
     // A wait-for row counts from here; the pointer stays where it is.
     const QDateTime now = platform::Clock::now();
-    if (m_schedule.programEnded(instance, now))
-        updateNext(now);
+    Announcement announce(*this);
+    m_now = now;
+    m_schedule.programEnded(instance, now);
 }
 
 void TLauncher::closeEscalated(uint16_t instance, const platform::CloseOutcome &outcome)

@@ -7,6 +7,7 @@
 // on the bus asks it the same.
 
 #include "core/eventhistory.h"
+#include "core/heartbeat.h"
 #include "core/proghandle.h"
 #include "core/runrecord.h"
 #include "core/schedule.h"
@@ -39,24 +40,65 @@ public:
         QString version;      // of the program, for the history's start line
         // When the machine last booted; empty: the system's (platform::bootTime).
         std::function<QDateTime()> bootTime;
+        // The schedule's file (empty: the table is filled by hand, as tests
+        // do) and the settings file an accepted edit writes.
+        QString dataPath;
+        QString settingsPath;
+        // Off, nothing ticks but calls of beat() and tick(): tests set the time.
+        bool heartbeat = true;
     };
 
-    // The table belongs to the main window; the launcher reads it and never
-    // outlives it.
-    TLauncher(const TEventArray *table, const Options &options, QObject *parent = nullptr);
+    explicit TLauncher(const Options &options, QObject *parent = nullptr);
     ~TLauncher() override;
 
-    // Start-up at this moment: the catch-up of forced events counts from it.
+    // The event table, in the split shape while the schedule runs, in the
+    // stored shape while it is edited (and after an accepted edit).
+    TEventArray &table() { return *m_table; }
+    const TEventArray &table() const { return *m_table; }
+    // The schedule's file as stored, one entry per record, as last read or
+    // saved: what the bus lists.
+    const TEventArray &storedEvents() const { return m_stored; }
+
+    // Start-up at this moment: the catch-up of forced events counts from it,
+    // and the heartbeat begins.
     void start(const QDateTime &now);
-    // The window is shown: the schedule runs (holds when it has no events),
-    // going on from where the clock stands.
+    // The schedule runs (holds when it has no events), going on from where
+    // the clock stands and from what ran before this start today.
     void beginRunning(const QDateTime &now);
+    bool hasBegun() const { return m_begun; }
+
+    // Reads the schedule's file in the split shape and lists today. An error
+    // reading it (EInOutError) goes to the caller; what was read is listed.
+    void readSchedule(const QDateTime &now);
+
+    // The edit of the schedule, as the configuration dialog makes it: begin
+    // holds the schedule and reads the file in the stored shape for the
+    // dialog to edit; then exactly one of accept (the table and the options
+    // are saved) or cancel (the file is read again). Either lists today and,
+    // unless HoldConfig holds it, runs again. A failed read or save ends the
+    // edit on hold and goes to the caller.
+    struct EditedOptions
+    {
+        bool hold = false;
+        bool resumeByClock = false;
+        QString quarnPath;
+    };
+    TEventArray &beginEdit(const QDateTime &now);
+    void acceptEdit(const QDateTime &now, const EditedOptions &options);
+    void cancelEdit(const QDateTime &now);
+    // The dialog failed before it could end: the edit ends on hold.
+    void abandonEdit(const QDateTime &now);
+    bool isEditing() const { return m_configuring; }
+    // The file was replaced from outside (an import): taken as an accepted
+    // edit is, the current event staying current.
+    void reload(const QDateTime &now);
 
     // The launcher stops: the history says how, once.
     void stopped(const QDateTime &now, TEventHistory::Stop how, int signal = 0);
 
-    // Every tick of the clock: a change of day, a jump of the clock, and what
-    // is due, in that order.
+    // Every beat of the heartbeat: tick() at the clock's present moment.
+    void beat();
+    // A change of day, a jump of the clock, and what is due, in that order.
     void tick(const QDateTime &now);
 
     // Skip, Hold and Run; by the operator (buttons, the bus) they are written
@@ -71,20 +113,15 @@ public:
     bool runNow(int row, const QDateTime &now);
     bool skipNext(int row, const QDateTime &now);
 
-    // The table is about to be replaced or edited: nothing reaches it until
-    // listToday().
-    void unlist();
-    // Lists today's events and shows the next one.
+    // Lists today's events of the table as it stands.
     void listToday(const QDateTime &now);
 
-    // The configuration dialog edits the table: from begin (held) to end,
-    // which lists today and, when the dialog completed (accepted and saved,
-    // or cancelled) and HoldConfig does not hold it, runs again from the
-    // clock. shown: whether the window was shown, else it is a start-up
-    // configuration, which goes on from the last run.
+    // The table is edited from begin (held) to end, which lists today and,
+    // when the edit completed (accepted and saved, or cancelled) and
+    // HoldConfig does not hold it, runs again. Before beginRunning() it is
+    // the start-up configuration, after which the schedule begins.
     void beginConfiguration(const QDateTime &now);
-    void endConfiguration(const QDateTime &now, bool shown, bool completed);
-    bool isConfiguring() const { return m_configuring; }
+    void endConfiguration(const QDateTime &now, bool completed);
 
     const TSchedule &schedule() const { return m_schedule; }
     const THwndArray &launched() const { return m_hwnds; }
@@ -93,16 +130,15 @@ public:
     bool closing() const { return m_closing; }
 
 signals:
-    // The listing of today's rows was made anew.
+    // What changed by one call into the launcher, said once when it returns,
+    // in this order: the listing of today's rows was made anew; rows passed
+    // over (their time stays red for the day); the pointer moved; the mode;
+    // the next event as the display shows it.
     void listingChanged();
-    // The pointer moved to another row.
-    void currentRowChanged(int row);
-    // The next event as the display shows it.
-    void nextChanged(const TSchedule::Next &next);
-    // A row of today did not run and was passed over; its time stays red
-    // until the day's listing is made anew for another day.
     void rowPassed(int row);
+    void currentRowChanged(int row);
     void modeChanged(int16_t mode);
+    void nextChanged(const TSchedule::Next &next);
     // A message for the operator that does not stop the schedule.
     void notice(const QString &text);
     // An exit event ran: the launcher ends.
@@ -112,7 +148,29 @@ signals:
                         const QString &outcome);
 
 private:
-    void updateNext(const QDateTime &now);
+    // Made on entering a call from outside; on leaving the outermost one it
+    // says what changed.
+    class Announcement
+    {
+    public:
+        explicit Announcement(TLauncher &launcher);
+        ~Announcement();
+        Announcement(const Announcement &) = delete;
+        Announcement &operator=(const Announcement &) = delete;
+
+    private:
+        TLauncher &m_launcher;
+        bool m_outermost;
+        int m_row;
+        int16_t m_mode;
+        quint64 m_listing;
+    };
+    void announceChanges(int rowBefore, int16_t modeBefore, quint64 listingBefore);
+    void readDataFile(bool split);
+    // The table is about to be replaced or edited: nothing reaches it until
+    // it is listed again.
+    void unlist();
+    void endEditOnHold(const QDateTime &now);
     void showListing(bool complete);
     void relistToday(const QDateTime &now);
     void resumeDay(const QDateTime &now);
@@ -146,8 +204,12 @@ private:
     void reportDamagedTime(int position, const TEvent &event);
     void reportingFailures(const std::function<void()> &body);
 
-    const TEventArray *m_table;
     Options m_options;
+    std::unique_ptr<TEventArray> m_table;
+    TEventArray m_stored;
+    THeartbeat m_heartbeat;
+    bool m_begun = false;
+    bool m_reportedUnread = false; // records past the limit, said once
     TSchedule m_schedule;
     std::unique_ptr<TEventHistory> m_history;
 
@@ -168,6 +230,12 @@ private:
     QDateTime m_previousRunEnd;
 
     std::set<int> m_reportedDamaged;
+    // What the next call's announcement says.
+    int m_announcing = 0;
+    quint64 m_listings = 0;
+    std::set<int> m_passedRows;
+    std::optional<TSchedule::Next> m_nextShown;
+    QDateTime m_now; // the present moment of the call being announced
     // What became of each event on each day, across the launcher's starts.
     TRunRecord m_record;
     bool m_recordFileFound = false;

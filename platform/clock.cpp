@@ -32,3 +32,14 @@ void Clock::useSystem()
 }
 
 } // namespace platform
+
+int platform::Clock::phaseDelay(int msecOfDay, int interval)
+{
+    if (interval <= 0)
+        return 0;
+    int delay = interval - msecOfDay % interval + PhaseOffsetMs;
+    // A tick that came a little early already covers the coming boundary.
+    if (delay < interval / 2)
+        delay += interval;
+    return delay;
+}

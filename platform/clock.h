@@ -16,6 +16,13 @@ public:
     static void advance(qint64 msecs);
     // Back to the system clock.
     static void useSystem();
+
+    // Milliseconds from msecOfDay to the next moment locked to the wall
+    // clock's phase: a few milliseconds after the next multiple of the
+    // interval (so a timer re-armed with it never fires just before the
+    // boundary it is meant for).
+    static int phaseDelay(int msecOfDay, int interval);
+    static constexpr int PhaseOffsetMs = 3;
 };
 
 } // namespace platform

@@ -50,18 +50,23 @@ void appendRecord(const Image &image, bool split, TEventArray &table)
         table.append(std::move(record));
         return;
     }
+    DataFile::appendSplit(*record, table);
+}
+
+} // namespace
+
+void DataFile::appendSplit(const TEvent &record, TEventArray &table)
+{
     for (int d = 1; d <= 7; ++d) {
-        if (!record->runsOn(d))
+        if (!record.runsOn(d))
             continue;
-        auto copy = std::make_unique<TEvent>(*record);
+        auto copy = std::make_unique<TEvent>(record);
         for (int other = 1; other <= 7; ++other)
             if (other != d)
                 copy->Days[size_t(other)] = 0;
         table.append(std::move(copy));
     }
 }
-
-} // namespace
 
 QString DataFile::ReadResult::notice(const QString &name) const
 {

@@ -44,6 +44,9 @@ public:
     static ReadResult read(const QString &path, bool split, TEventArray &table);
     // The same from an open device; name is the file named in errors.
     static ReadResult read(QIODevice &device, const QString &name, bool split, TEventArray &table);
+    // Appends the record's copies for the split shape: one per weekday set,
+    // each set for that day alone.
+    static void appendSplit(const TEvent &record, TEventArray &table);
 
     // Writes the table in its order, replacing the file whole (in place where
     // its folder may not be written to). The old file's bytes past its first

@@ -106,7 +106,7 @@ TEST_F(ConfigFlowTest, AcceptingRewritesBothFilesAndShowsTheStoredShape)
         QFile::remove(dataPath); // accepting writes it even when nothing changed
         EXPECT_EQ(form->mode(), MODE_HOLD);
         EXPECT_EQ(dialog.table().count(), 2) << "the stored shape while the dialog is open";
-        form->SystemTimeTimer(); // a tick meanwhile reaches no table
+        form->launcher()->beat(); // a tick meanwhile reaches no table
         EXPECT_EQ(form->NextEventTime->caption(), "**:**:**");
     });
     form->Smiley1Click();
@@ -210,7 +210,7 @@ TEST_F(ConfigFlowTest, AFailedReadBeforeTheDialogLeavesNoTickReachingTheTable)
     guarded([this] { form->Smiley1Click(); });
     for (int i = 1; i <= 4; ++i) {
         Clock::setFixed(Monday10.addMSecs(500 * i));
-        form->SystemTimeTimer();
+        form->launcher()->beat();
     }
     setErrorReportHook(nullptr);
     EXPECT_EQ(errorReports, 1) << "one report for the failed read, none from the ticks";
@@ -221,13 +221,13 @@ TEST_F(ConfigFlowTest, AFailedReadBeforeTheDialogLeavesNoTickReachingTheTable)
 TEST_F(ConfigFlowTest, MidnightDuringTheDialogDoesNotListTheTableItEdits)
 {
     start();
-    form->SystemTimeTimer(); // today's name shown, so a change of day is noticed
+    form->launcher()->beat(); // today's name shown, so a change of day is noticed
     onDialog(false, [this](TConfForm &dialog) {
         Clock::setFixed(QDateTime(QDate(2026, 12, 22), QTime(0, 0, 0)));
-        form->SystemTimeTimer();
+        form->launcher()->beat();
         EXPECT_EQ(form->todaysNum(), 0);
         dialog.table().removeAt(0);
-        form->SystemTimeTimer();
+        form->launcher()->beat();
         EXPECT_EQ(form->NextEventTime->caption(), "**:**:**");
     });
     guarded([this] { form->Smiley1Click(); });

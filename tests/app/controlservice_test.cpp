@@ -126,7 +126,7 @@ TEST_F(ControlTest, TheStatusIsTheNextEventTheWindowShowsOrWhyThereIsNone)
         {"a damaged time", {ev("Broken", "8 o'clock", {1})}, Sunday7, {},
          {"run", {}, {}, {}, "the time of \"Broken\" is not HH:MM:SS", false}},
         {"waiting for its program", {awaited(ev("Long job", "07:00:00", {1})), waitFor(ev("After", "00:10:00", {1}))},
-         Sunday7, [](TMainForm &f) { f.SystemTimeTimer(); },
+         Sunday7, [](TMainForm &f) { f.launcher()->beat(); },
          {"run", "After", "00:10:00", "Waiting", {}, true}}, // the pointer moved on at the launch
     };
     for (const Case &c : cases) {
@@ -517,7 +517,7 @@ TEST_F(ControlBusTest, TheListHasEveryStoredEventWithItsNextAndLastRun)
     startLauncher({ev("Backup", "08:00:00", {1, 3}), ev("Report", "09:00:00", {1}), ev("Tuesday only", "10:00:00", {3}),
                    ev("Broken", "8 o'clock", {1})});
     Clock::setFixed(Sunday7.addSecs(3600));
-    form->SystemTimeTimer(); // Backup runs at its second
+    form->launcher()->beat(); // Backup runs at its second
     ASSERT_EQ(desktop->launches.size(), 1u);
     settle(); // the service's snapshot follows the launcher's signals
 
@@ -617,7 +617,7 @@ TEST_F(ControlBusTest, TheBusIsToldOfEachOutcomeAndOfChangesOfModeAndNext)
 
     EXPECT_EQ(run(ControlCommand::Run).code, 0);
     Clock::setFixed(Sunday7.addSecs(3600));
-    form->SystemTimeTimer(); // Backup runs; Report is next
+    form->launcher()->beat(); // Backup runs; Report is next
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.members().count("PropertiesChanged") == 3; }, WaitMs));
     // The operator's Hold and Run are outcomes too; then the run's.
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.members().count("OutcomeWritten") == 3; }, WaitMs));
@@ -643,7 +643,7 @@ TEST_F(ControlBusTest, AFloodOfQueriesNeverHoldsBackADueEvent)
         day.push_back(ev("Row " + std::to_string(i), QTime(9, 0).addSecs(i).toString().toStdString(), {1}));
     startLauncher(day);
     Clock::setFixed(Sunday7.addSecs(3599));
-    form->SystemTimeTimer();
+    form->launcher()->beat();
 
     // Pipelined, as a hostile client sends them: each answer holds 1000 rows.
     constexpr int Calls = 600;
@@ -666,7 +666,7 @@ TEST_F(ControlBusTest, AFloodOfQueriesNeverHoldsBackADueEvent)
     int answeredAtLaunch = -1;
     Clock::setFixed(Sunday7.addSecs(3600));
     QTimer::singleShot(0, form.get(), [&] {
-        form->SystemTimeTimer();
+        form->launcher()->beat();
         answeredAtLaunch = answered;
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return flood.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },

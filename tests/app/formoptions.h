@@ -1,7 +1,7 @@
 #pragma once
 
 // A main window for tests: its folder and settings in the test's own
-// temporary folder, no splash.
+// temporary folder, no splash, and ticks only when the test says.
 #include "app/mainform.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
@@ -21,6 +21,7 @@ inline MainFormOptions testFormOptions(const testsupport::TempDir &dir, QStringL
     options.settingsPath = dir.file(QStringLiteral("QmLaunch.ini"));
     options.historyPath = dir.file(QStringLiteral("history.log"));
     options.showSplash = false;
+    options.heartbeat = false; // the test says when the schedule ticks
     return options;
 }
 

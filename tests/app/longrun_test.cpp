@@ -210,7 +210,7 @@ TEST_F(LongRun, SixteenDaysRunEveryDueEventExactlyOnce)
         if (now == configAt)
             acceptConfigurationAddingAnExit();
         if (!skipped)
-            form->SystemTimeTimer();
+            form->launcher()->beat();
         if (!exited && !form->isVisible()) {
             exited = true;
             desktop->log << RecordingDesktop::stamp() + " exit";
@@ -241,7 +241,7 @@ QStringList runNight(const QDate &saturday, const std::vector<RecordSpec> &event
     form->show();
     for (; now < end; now += 500) {
         Clock::setFixed(QDateTime::fromMSecsSinceEpoch(now));
-        form->SystemTimeTimer();
+        form->launcher()->beat();
     }
     return desktop->log;
 }

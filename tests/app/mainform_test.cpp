@@ -65,9 +65,11 @@ protected:
         form->show();
     }
 
+    // A beat of the launcher's heartbeat and a tick of the LED clock.
     void tickAt(const QDateTime &t)
     {
         Clock::setFixed(t);
+        form->launcher()->beat();
         form->SystemTimeTimer();
     }
     // Every half second from a to b, both included.
@@ -566,27 +568,29 @@ TEST_F(MainFormTest, AFailedLaunchDoesNotWait)
     EXPECT_EQ(nextCaption(), "08:00:01");
 }
 
-TEST_F(MainFormTest, TicksDuringTheSplashTouchNoTable)
+TEST_F(MainFormTest, ARowDueWhileTheSplashShowsRunsOnItsSecond)
 {
     writeEvents({ev("a", "08:00:00", {2})});
-    Clock::setFixed(on(Mon, 7, 0, 0));
+    Clock::setFixed(on(Mon, 7, 59, 59));
     MainFormOptions options = testFormOptions(dir);
     options.showSplash = true;
-    bool ticked = false;
-    // While the splash is up nothing is listed yet: tick, then click it away.
-    QTimer::singleShot(0, [&ticked] {
+    options.heartbeat = true;
+    bool ran = false;
+    // The splash is up: its second comes, the launcher's own heartbeat runs
+    // the row; then the splash is clicked away.
+    QTimer::singleShot(0, [&] {
         ASSERT_NE(MainForm, nullptr);
-        EXPECT_EQ(MainForm->todaysNum(), 0);
-        for (int i = 0; i < 3; ++i)
-            MainForm->SystemTimeTimer();
-        ticked = true;
+        EXPECT_EQ(MainForm->todaysNum(), 1);
+        Clock::setFixed(on(Mon, 8, 0, 0));
+        ran = QTest::qWaitFor([this] { return !launched().isEmpty(); }, 5000);
         QWidget *splash = QApplication::activeModalWidget();
         ASSERT_NE(splash, nullptr);
         QTest::mouseClick(splash, Qt::LeftButton, {}, QPoint(5, 5));
     });
     form = std::make_unique<TMainForm>(options);
-    EXPECT_TRUE(ticked);
-    EXPECT_EQ(form->todaysNum(), 1);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(launched(), QStringList{"a"});
+    EXPECT_TRUE(history().filter("did not run").isEmpty()) << history().join('\n').toStdString();
 }
 
 TEST_F(MainFormTest, TheHistorySaysWhatRanAndHowItEnded)

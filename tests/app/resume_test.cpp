@@ -58,7 +58,7 @@ protected:
     {
         for (QDateTime t = a; t <= b; t = t.addMSecs(500)) {
             Clock::setFixed(t);
-            form->SystemTimeTimer();
+            form->launcher()->beat();
         }
     }
     QStringList launched() const
@@ -140,7 +140,7 @@ TEST_F(Resume, StartUpsThroughTheDay)
         EXPECT_EQ(names, c.ranAtOnce) << qPrintable(c.start.toString());
         EXPECT_EQ(f.NextEventTime->caption(), c.next) << qPrintable(c.start.toString());
         Clock::setFixed(c.start.addMSecs(500));
-        f.SystemTimeTimer();
+        f.launcher()->beat();
         EXPECT_NE(f.pnl_eventday->caption(), "Missed") << qPrintable(c.start.toString());
     }
 }
@@ -154,7 +154,7 @@ TEST_F(Resume, TheConfigurationDialogHeldOpenPastARowsSecond)
         ASSERT_NE(dialog, nullptr);
         for (QDateTime t = at(7, 59, 59); t <= at(8, 5, 0); t = t.addSecs(1)) {
             Clock::setFixed(t);
-            MainForm->SystemTimeTimer(); // the clock ticks on under the dialog
+            MainForm->launcher()->beat(); // the clock ticks on under the dialog
         }
         dialog->reject();
     });
@@ -188,7 +188,7 @@ TEST_F(Resume, TheClockJumpingOverRowsGoesOnFromWhereItStands)
             if (t == at(2, 0, 0))
                 t = at(3, 0, 0);
             Clock::setFixed(t);
-            f.SystemTimeTimer();
+            f.launcher()->beat();
         }
         QStringList names;
         for (const auto &l : desktop->launches)

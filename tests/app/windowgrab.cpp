@@ -73,6 +73,7 @@ int main(int argc, char **argv)
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
+    form.launcher()->beat();
     form.SystemTimeTimer();
     for (int i = 0; i < 20; ++i)
         credits->WMTimer();

@@ -40,6 +40,15 @@ std::unique_ptr<TEvent> eventOf(const RecordSpec &fields)
     return e;
 }
 
+// A launcher of these events (the table is the launcher's own).
+std::unique_ptr<TLauncher> launcherOf(const TEventArray &events, const TLauncher::Options &options)
+{
+    auto launcher = std::make_unique<TLauncher>(options);
+    for (int i = 0; i < events.count(); ++i)
+        launcher->table().append(std::make_unique<TEvent>(*events.at(i)));
+    return launcher;
+}
+
 RecordSpec waited(RecordSpec s)
 {
     s.wait = 1;
@@ -68,8 +77,7 @@ protected:
         for (const RecordSpec &fields : events)
             table.append(eventOf(fields));
         Clock::setFixed(now);
-        launcher = std::make_unique<TLauncher>(
-            &table, TLauncher::Options{history.isEmpty() ? dir.file("history.log") : history, "QmLaunch", {}, {},
+        launcher = launcherOf(table, TLauncher::Options{history.isEmpty() ? dir.file("history.log") : history, "QmLaunch", {}, {},
                                        [] { return QDateTime(QDate(2026, 11, 1), QTime(0, 0)); }});
         launcher->start(now);
         launcher->listToday(now);
@@ -156,7 +164,7 @@ TEST_F(LauncherTest, AnUnreadableRunRecordCatchesNothingUpBlamesNothingAndSaysSo
     QStringList notices;
     table.append(eventOf(forced(ev("restart", "08:00:00", {2}, CMD_REBOOT))));
     table.append(eventOf(ev("missed", "08:30:00", {2})));
-    launcher = std::make_unique<TLauncher>(&table, TLauncher::Options{dir.file("history.log"), "QmLaunch", {}, {}});
+    launcher = launcherOf(table, TLauncher::Options{dir.file("history.log"), "QmLaunch", {}, {}});
     QObject::connect(launcher.get(), &TLauncher::notice, [&notices](const QString &n) { notices << n; });
     const QDateTime now = on(Mon, 9, 0, 0);
     Clock::setFixed(now);
@@ -185,8 +193,7 @@ TEST_F(LauncherTest, GoingOnFromTheClockCatchesUpARestartOnlyWhenNoBootCameSince
         const QDateTime now = on(Mon, 9, 0, 0);
         Clock::setFixed(now);
         QDir().mkpath(dir.file(bootedSince ? "a" : "b"));
-        launcher = std::make_unique<TLauncher>(
-            &table, TLauncher::Options{dir.file(bootedSince ? "a/history.log" : "b/history.log"), "QmLaunch", {}, {},
+        launcher = launcherOf(table, TLauncher::Options{dir.file(bootedSince ? "a/history.log" : "b/history.log"), "QmLaunch", {}, {},
                                        [boot] { return boot; }});
         launcher->start(now);
         launcher->listToday(now);
@@ -203,16 +210,16 @@ TEST_F(LauncherTest, AnAcceptedConfigurationKeepsTheCurrentEventAndRunsWhatWasAd
     // An earlier row is added above the current one: the pointer stays on
     // the same event, not on the same row number.
     launcher->beginConfiguration(on(Mon, 19, 30, 0));
-    table.insert(0, eventOf(ev("added", "19:33:00", {2})));
-    launcher->endConfiguration(on(Mon, 19, 30, 1), true, true);
+    launcher->table().insert(0, eventOf(ev("added", "19:33:00", {2})));
+    launcher->endConfiguration(on(Mon, 19, 30, 1), true);
     EXPECT_EQ(launcher->schedule().currentEvent()->Desc.toQString(), "current");
     run(on(Mon, 19, 30, 1, 500), on(Mon, 19, 40, 0));
     EXPECT_EQ(launched(), QStringList{"current"});
 
     // After the day's last row ran, an event added for later today runs.
     launcher->beginConfiguration(on(Mon, 19, 45, 0));
-    table.append(eventOf(ev("late", "19:48:00", {2})));
-    launcher->endConfiguration(on(Mon, 19, 45, 1), true, true);
+    launcher->table().append(eventOf(ev("late", "19:48:00", {2})));
+    launcher->endConfiguration(on(Mon, 19, 45, 1), true);
     run(on(Mon, 19, 45, 1, 500), on(Mon, 19, 48, 0));
     EXPECT_EQ(launched(), (QStringList{"current", "late"}));
 }
@@ -248,7 +255,7 @@ TEST_F(LauncherTest, AForcedRowPassedInASleepOrADialogOverMidnightIsWrittenDown)
     start({forced(ev("late", "23:30:00", {2})), ev("tue", "09:00:00", {3})}, on(Mon, 23, 0, 0));
     launcher->beginConfiguration(on(Mon, 23, 0, 1));
     run(on(Mon, 23, 0, 1, 500), on(Mon, 23, 0, 2));
-    launcher->endConfiguration(tuesday, true, true);
+    launcher->endConfiguration(tuesday, true);
     EXPECT_TRUE(history().contains("late\tdid not run: its second passed during the configuration dialog"))
         << history().join('\n').toStdString();
 }

@@ -43,6 +43,15 @@ std::unique_ptr<TEvent> eventOf(const RecordSpec &fields)
     return e;
 }
 
+// A launcher of these events (the table is the launcher's own).
+std::unique_ptr<TLauncher> launcherOf(const TEventArray &events, const TLauncher::Options &options)
+{
+    auto launcher = std::make_unique<TLauncher>(options);
+    for (int i = 0; i < events.count(); ++i)
+        launcher->table().append(std::make_unique<TEvent>(*events.at(i)));
+    return launcher;
+}
+
 // A row as the oracle sees it: a time of day or a wait, in seconds.
 struct Row
 {
@@ -149,7 +158,8 @@ protected:
         QDir().mkpath(folder);
         const QString history = folder + "/history.log";
         for (const auto &[start, stop] : runs) {
-            TLauncher launcher(&table, TLauncher::Options{history, "QmLaunch", {}, {}, bootedLongAgo});
+            const auto owned = launcherOf(table, TLauncher::Options{history, "QmLaunch", {}, {}, bootedLongAgo});
+        TLauncher &launcher = *owned;
             Clock::setFixed(at(start));
             launcher.start(at(start));
             launcher.listToday(at(start));
@@ -251,7 +261,8 @@ TEST_F(StartUpTest, AWaitRowIsNotDroppedWhenItsProgramStarts)
                                    ev("later", "10:10:00", {2})})
         table.append(eventOf(spec));
     const QString history = dir.file("history.log");
-    TLauncher launcher(&table, TLauncher::Options{history, "QmLaunch", {}, {}, bootedLongAgo});
+    const auto owned = launcherOf(table, TLauncher::Options{history, "QmLaunch", {}, {}, bootedLongAgo});
+        TLauncher &launcher = *owned;
     Clock::setFixed(at(H10 - 10));
     launcher.start(at(H10 - 10));
     launcher.listToday(at(H10 - 10));
@@ -284,7 +295,8 @@ TEST_F(StartUpTest, EveryIdenticalRowPassedGetsItsOwnLineOnce)
     table.append(eventOf(ev("late", "23:00:00", {2})));
     const QString history = dir.file("history.log");
     for (int start : {H10, H10 + 60}) {
-        TLauncher launcher(&table, TLauncher::Options{history, "QmLaunch", {}, {}, bootedLongAgo});
+        const auto owned = launcherOf(table, TLauncher::Options{history, "QmLaunch", {}, {}, bootedLongAgo});
+        TLauncher &launcher = *owned;
         Clock::setFixed(at(start));
         launcher.start(at(start));
         launcher.listToday(at(start));
