@@ -168,9 +168,9 @@ void TMainForm::buildControls()
     cmd_skip = makeButton(GroupBox1, QStringLiteral("Skip"), {328, 36, 57, 21});
     cmd_hold = makeButton(GroupBox1, QStringLiteral("Hold"), {388, 12, 57, 21});
     cmd_run = makeButton(GroupBox1, QStringLiteral("Run"), {388, 36, 57, 21});
-    connect(cmd_skip, &QPushButton::clicked, this, [this] { guarded([this] { operatorSkip(); }); });
-    connect(cmd_hold, &QPushButton::clicked, this, [this] { guarded([this] { operatorHold(); }); });
-    connect(cmd_run, &QPushButton::clicked, this, [this] { guarded([this] { operatorRun(); }); });
+    connect(cmd_skip, &QPushButton::clicked, this, [this] { guarded([this] { cmd_skipClick(); }); });
+    connect(cmd_hold, &QPushButton::clicked, this, [this] { guarded([this] { cmd_holdClick(); }); });
+    connect(cmd_run, &QPushButton::clicked, this, [this] { guarded([this] { cmd_runClick(); }); });
 
     pnl_today = makePanel(GroupBox1, {32, 52, 113, 21}, Bevel::Lowered, Bevel::None, 3);
     pnl_today->setCaption(NoDayCaption);
@@ -349,34 +349,20 @@ void TMainForm::EventGridSelectCell(int /*col*/, int /*row*/, bool &canSelect)
         canSelect = false;
 }
 
+// The operator's buttons: written to the history, then done.
 void TMainForm::cmd_skipClick()
-{
-    m_launcher->skip(platform::Clock::now());
-}
-
-void TMainForm::operatorSkip()
 {
     m_launcher->skip(platform::Clock::now(), true);
 }
 
-void TMainForm::operatorHold()
+void TMainForm::cmd_holdClick()
 {
     m_launcher->hold(platform::Clock::now(), true);
 }
 
-void TMainForm::operatorRun()
-{
-    m_launcher->run(platform::Clock::now(), true);
-}
-
-void TMainForm::cmd_holdClick()
-{
-    m_launcher->hold(platform::Clock::now());
-}
-
 void TMainForm::cmd_runClick()
 {
-    m_launcher->run(platform::Clock::now());
+    m_launcher->run(platform::Clock::now(), true);
 }
 
 void TMainForm::setLit(int16_t mode)

@@ -49,14 +49,10 @@ public:
     // Handlers, public so tests and the platform can drive them as the window
     // system would.
     void SystemTimeTimer();
+    // The operator's Skip, Hold and Run: written to the history, then done.
     void cmd_skipClick();
     void cmd_holdClick();
     void cmd_runClick();
-    // Skip, Hold and Run as the operator asks for them (the buttons, the
-    // command line): written to the history, then the handler.
-    void operatorSkip();
-    void operatorHold();
-    void operatorRun();
     void Smiley1Click();
     void ConfigClick();
     void EventGridSelectCell(int col, int row, bool &canSelect);
@@ -68,7 +64,6 @@ public:
     // Read-only views for tests and the long-run simulation.
     const TSchedule &schedule() const { return m_launcher->schedule(); }
     int16_t mode() const { return schedule().mode(); }
-    int32_t nextEvent() const { return schedule().nextMoment(); }
     int16_t todaysNum() const { return schedule().todaysNum(); }
     int16_t dayShown() const { return schedule().dayShown(); }
     const TEventArray *eventArray() const { return &m_launcher->table(); }

@@ -21,20 +21,6 @@ int weekdayOf(const QDate &date);
 // weekday x 86400 + hour x 3600 + minute x 60 + second of a local time.
 int32_t momentOf(const QDateTime &local);
 
-// Where a waiting interval that starts now ends: its weekday, its seconds
-// since midnight and its time text.
-struct WaitTarget
-{
-    int weekday = 1;
-    int32_t seconds = 0;
-    QString text;
-};
-WaitTarget waitTarget(const timetext::Time &wait, const QDateTime &now);
-
-// a - b on the week's circle, in (-half a week, half a week]: the week's count
-// does not wrap, so Sunday 00:05 lies ten minutes after Saturday 23:55.
-int32_t weekDiff(int32_t a, int32_t b);
-
 // The wall-clock reading of a local time as a zone-free value, so two
 // readings of the same second in a repeated daylight-saving hour are equal.
 // Whole seconds: the schedule counts no finer.

@@ -170,7 +170,6 @@ public:
     // Works out the next event from the current row and keeps it.
     const Next &updateNext(const QDateTime &now);
     const Next &next() const { return m_next; }
-    int32_t nextMoment() const { return m_next.moment; }
 
     // What the tick is to do now with the current row, if anything. running:
     // whether the schedule runs (not on hold): a held schedule runs nothing,

@@ -31,7 +31,7 @@ public:
     // code become "?". Callers that take typed text refuse such text first.
     void assign(const QString &text);
     // Returns false, and changes nothing, when the text does not fit exactly.
-    bool assignExact(const QString &text);
+
     void assignBytes(const char *bytes, int count);
 
     // A length byte above the capacity (a damaged file) reads as the capacity.

@@ -19,16 +19,6 @@ void ShortString<Capacity>::assign(const QString &text)
 }
 
 template<int Capacity>
-bool ShortString<Capacity>::assignExact(const QString &text)
-{
-    QByteArray bytes;
-    if (!platform::toCp1252(text, bytes) || bytes.size() > Capacity)
-        return false;
-    assignBytes(bytes.constData(), int(bytes.size()));
-    return true;
-}
-
-template<int Capacity>
 void ShortString<Capacity>::assignBytes(const char *bytes, int count)
 {
     const int n = std::clamp(count, 0, Capacity);

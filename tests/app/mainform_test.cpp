@@ -141,7 +141,7 @@ TEST_F(MainFormTest, ListsTodaysEventsInTableOrderWithTheirMarks)
     EXPECT_EQ(form->EventGrid->cells(0, 2), "+00:30:00");
     EXPECT_EQ(form->EventGrid->cells(8, 2), "c");
     EXPECT_EQ(nextCaption(), "08:00:00");
-    EXPECT_EQ(form->nextEvent(), 2 * 86400 + 8 * 3600);
+    EXPECT_EQ(form->schedule().next().moment, 2 * 86400 + 8 * 3600);
     EXPECT_EQ(form->pnl_eventday->caption(), "Monday");
 }
 
@@ -151,7 +151,7 @@ TEST_F(MainFormTest, AWaitCountsFromWhenItBecomesNext)
     start(on(Tue, 23, 0, 10));
     EXPECT_EQ(nextCaption(), "00:30:10");
     EXPECT_EQ(form->pnl_eventday->caption(), "Wednesday");
-    EXPECT_EQ(form->nextEvent(), 4 * 86400 + 1810);
+    EXPECT_EQ(form->schedule().next().moment, 4 * 86400 + 1810);
 }
 
 TEST_F(MainFormTest, APassedRowHoldsBackNothingAndStaysRedForTheDay)
@@ -266,7 +266,7 @@ TEST_F(MainFormTest, MidnightReplacesAWaitWithTheNewDaysListing)
     tickAt(on(Tue, 0, 0, 0));
     EXPECT_EQ(form->dayShown(), 3);
     EXPECT_EQ(nextCaption(), "02:00:00");
-    EXPECT_EQ(form->nextEvent(), 3 * 86400 + 7200);
+    EXPECT_EQ(form->schedule().next().moment, 3 * 86400 + 7200);
 }
 
 TEST_F(MainFormTest, AnyChangeOfDateListsThatDayFromItsFirstRow)
