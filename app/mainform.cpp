@@ -110,7 +110,7 @@ void TMainForm::buildControls()
 {
     using Bevel = TBevelPanel::Bevel;
     setWindowTitle(MainFormCaption);
-    // What the original showed for the minimised program: the application's title.
+    // The minimised window is named by the application's title.
     setWindowIconText(ApplicationTitle);
     setFixedSize(478, 331);
     setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11, true));

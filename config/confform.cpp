@@ -34,7 +34,7 @@ constexpr int PathLength = TextCapacity;
 
 
 const QString LimitMessage = QStringLiteral("This version of QmLaunch only allows %1 events.").arg(MAX_EVENTS);
-// The original filter "Quarn Program|QUARN.EXE" matched the name in any case.
+// The host program's file, QUARN.EXE, in any case.
 const QString QuarnFilter = QStringLiteral("Quarn Program ([Qq][Uu][Aa][Rr][Nn].[Ee][Xx][Ee])");
 
 enum Page { PageQuillmoor, PageEvents, PageOptions, PageHistory };

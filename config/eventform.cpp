@@ -54,8 +54,8 @@ constexpr std::array<DayBoxPlace, 7> DayBoxes{{
     {"Thursday", 80}, {"Friday", 96}, {"Saturday", 112},
 }};
 
-// The original filter "Program Files|*.COM;*.EXE;*.PIF;" matched names in any
-// case; Linux names are case-sensitive, so each letter takes both cases.
+// Program files by the extensions the schedule's files name them with, in
+// any case; Linux names are case-sensitive, so each letter takes both cases.
 const QString AllFilesFilter = QStringLiteral("All Files (*)");
 const QString ProgramFilter = QStringLiteral("Program Files (*.[Cc][Oo][Mm] *.[Ee][Xx][Ee] *.[Pp][Ii][Ff])");
 

@@ -49,7 +49,7 @@ void TRadioGroup::changeEvent(QEvent *event)
         layoutButtons();
 }
 
-// As the original window library arranged them: the height below the caption
+// The buttons' layout: the height below the caption
 // line shared out evenly, what is left over split above and below, 8 pixels
 // in from the left and 2 from the right edge.
 void TRadioGroup::layoutButtons()

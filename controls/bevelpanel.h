@@ -2,8 +2,7 @@
 
 #include <QWidget>
 
-// A panel with an outer and an inner bevel and an optional centred caption, as
-// the original window library drew them.
+// A panel with an outer and an inner bevel and an optional centred caption.
 class TBevelPanel : public QWidget
 {
     Q_OBJECT

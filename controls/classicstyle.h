@@ -2,8 +2,7 @@
 
 #include <QProxyStyle>
 
-// The platform's style with the original window library's spacing where the
-// fixed layouts need it: the text of a check box or radio button starts
+// The platform's style with the spacing the fixed layouts need: the text of a check box or radio button starts
 // 3 pixels after its box, so captions sized for that fit. On a scaled screen
 // every widget it polishes keeps its pixels square (TPixelScaler).
 class TClassicStyle : public QProxyStyle

@@ -3,7 +3,7 @@
 #include <QTableWidget>
 #include <functional>
 
-// A string grid in the manner of the original window library: cells addressed
+// A string grid: cells addressed
 // as (column, row), row 0 the fixed header row (Qt's horizontal header, so it
 // stays in view while the rows scroll), and a current row of its own that
 // moves only when the select-cell hook allows it. Every move goes through
@@ -39,7 +39,7 @@ public:
     int col() const { return m_col; }
 
     // Widths and heights count without the grid line, which comes on top of
-    // them as in the original grid: a row of height 17 takes 18 pixels.
+    // them: a row of height 17 takes 18 pixels.
     void setColWidths(int col, int width) { setColumnWidth(col, width + GridLineWidth); }
     int colWidths(int col) const { return columnWidth(col) - GridLineWidth; }
     void setDefaultRowHeight(int height);

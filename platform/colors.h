@@ -6,7 +6,7 @@
 namespace platform {
 
 // Colours are 0x00BBGGRR. A value with the top byte 0x80 names a system colour
-// (the low byte is its index, as on the original platform), resolved through the
+// (the low byte is its index), resolved through the
 // application palette at the moment of use.
 using TColor = uint32_t;
 

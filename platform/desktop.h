@@ -30,8 +30,8 @@ public:
     ~Desktop() override;
 
     // Starts a file (an executable directly, any other file with its default
-    // application). Returns an instance handle above 32, or the original
-    // shell's error code: 2 file not found, 3 path not found, 5 access denied,
+    // application). Returns an instance handle above 32, or a shell error
+    // code: 2 file not found, 3 path not found, 5 access denied,
     // 8 out of memory, 11 bad format, 31 no association (shellErrorText()
     // words them).
     virtual uint16_t shellExecute(const QString &file, const QString &params, const QString &dir,

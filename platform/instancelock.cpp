@@ -106,10 +106,16 @@ LockPlaces LockPlaces::under(const QString &root)
 
 LockPlaces LockPlaces::forUser()
 {
-    // Set only by the project's tests, so that a launcher they start keeps
-    // its lock inside their own folder.
+#ifdef QMLAUNCH_TEST_HOOKS
+    // A build with the test suite only: a launcher the tests start keeps its
+    // lock inside their own folder. The launcher as shipped never reads it,
+    // so no variable in one environment lets a second launcher of the same
+    // schedule run beside the first.
     const QString testRoot = qEnvironmentVariable("QMLAUNCH_TEST_LOCK_ROOT");
-    return under(testRoot.isEmpty() ? QStringLiteral("/") : testRoot);
+    if (!testRoot.isEmpty())
+        return under(testRoot);
+#endif
+    return under(QStringLiteral("/"));
 }
 
 QString InstanceLock::canonicalDataPath(const QString &dataPath)

@@ -15,7 +15,8 @@ struct LockPlaces
     QString tmpRoot;        // /tmp, under which the private qmlaunch-UID is made
 
     // The places under root ("/" on a real system). Tests hand in a folder of
-    // their own; a launcher under test reads it from QMLAUNCH_TEST_LOCK_ROOT.
+    // their own; a launcher built with the tests reads it from
+    // QMLAUNCH_TEST_LOCK_ROOT, the launcher as shipped never.
     static LockPlaces under(const QString &root);
     static LockPlaces forUser();
 };

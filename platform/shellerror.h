@@ -5,7 +5,8 @@
 
 namespace platform {
 
-// The original shell's error codes; every instance handle is above them.
+// The shell error codes a failed launch gives (2 to 31); every instance
+// handle is above them.
 enum ShellError : uint16_t {
     ErrorFileNotFound = 2,
     ErrorPathNotFound = 3,

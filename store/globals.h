@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-class QWidget;
+class QObject;
 
 constexpr int16_t MAX_EVENTS = 1000;
 
@@ -120,10 +120,8 @@ extern uint8_t HoldConfig;  // 1: hold the schedule after configuration
 extern uint8_t ResumeByClock; // 1: go on from the clock after a restart
 extern QString QuarnPath;   // path of the BBS host program
 
-// Start a file through the desktop: an instance handle above 32, or the
-// original shell's error code (32 or less).
+// Start a file through the desktop: an instance handle above 32, or a shell
+// error code (32 or less). The owner is not used: a launch has no window of
+// ours to belong to.
 uint16_t ExecuteFile(const QString &FileName, const QString &Params, const QString &DefaultDir,
-                     int16_t ShowCmd, QWidget *Owner);
-
-// The highest top-level window of an instance, or 0.
-uint64_t FindWindowFromInstance(uint16_t hInst);
+                     int16_t ShowCmd, QObject *Owner);
