@@ -121,6 +121,7 @@ void TLauncher::start(const QDateTime &now)
         m_history->error(now, problem);
         emit notice(problem);
     }
+    flushRecord();
     if (m_options.heartbeat)
         m_heartbeat.start();
 }

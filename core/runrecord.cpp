@@ -82,8 +82,12 @@ QString TRunRecord::load(const QDateTime &now)
     m_dirty = false;
     m_known = true;
     QFile file(m_path);
-    if (!file.exists())
+    if (!file.exists()) {
+        // Written at the first flush, empty or not: from then on a start
+        // knows that a record was kept.
+        m_dirty = true;
         return {};
+    }
     const QFileInfo info(m_path);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
         m_known = false;

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
+#include <string>
 
 using fixtures::RecordSpec;
 using fixtures::ev;
@@ -130,14 +132,6 @@ protected:
         auto fake = std::make_unique<testsupport::FakeDesktop>();
         desktop = fake.get();
         platform::setDesktop(std::move(fake));
-        for (const Row &r : Day) {
-            RecordSpec spec = ev(r.name, timeText(r.seconds), {2});
-            if (r.wait)
-                spec = waitFor(spec);
-            if (r.forced)
-                spec = forced(spec);
-            table.append(eventOf(spec));
-        }
     }
     void TearDown() override
     {
@@ -154,6 +148,15 @@ protected:
     // record in a folder of their own; what the history says became of each.
     Outcomes simulate(const std::vector<std::pair<int, int>> &runs, QString *why)
     {
+        table.clear();
+        for (const Row &r : day) {
+            RecordSpec spec = ev(r.name, timeText(r.seconds), {2});
+            if (r.wait)
+                spec = waitFor(spec);
+            if (r.forced)
+                spec = forced(spec);
+            table.append(eventOf(spec));
+        }
         const QString folder = dir.file(QString("run%1").arg(++simulations));
         QDir().mkpath(folder);
         const QString history = folder + "/history.log";
@@ -199,15 +202,21 @@ protected:
         ResumeByClock = resumeByClock ? 1 : 0;
         QString why;
         const Outcomes seen = simulate(runs, &why);
-        const Outcomes expected = oracle(Day, runs, resumeByClock);
+        const Outcomes expected = oracle(day, runs, resumeByClock);
         QStringList runsText;
         for (const auto &[a, b] : runs)
             runsText << QString("%1-%2").arg(QString::fromStdString(timeText(a)), QString::fromStdString(timeText(b)));
-        const QString context = QString("runs %1, ResumeByClock %2: ").arg(runsText.join(", ")).arg(resumeByClock);
+        QStringList dayText;
+        for (const Row &r : day)
+            dayText << QString("%1%2%3%4").arg(r.name).arg(r.forced ? "!" : "").arg(r.wait ? "+" : "@")
+                           .arg(QString::fromStdString(timeText(r.seconds)));
+        const QString context = QString("[%1] runs %2, ResumeByClock %3: ")
+                                    .arg(dayText.join(' '), runsText.join(", "))
+                                    .arg(resumeByClock);
         QStringList mismatches;
         if (!why.isEmpty())
             mismatches << context + why;
-        for (const Row &r : Day) {
+        for (const Row &r : day) {
             const auto e = expected.count(r.name) ? expected.at(r.name) : Outcome{};
             const auto s = seen.count(r.name) ? seen.at(r.name) : Outcome{};
             if (e.ran != s.ran || e.notRun != s.notRun)
@@ -223,6 +232,8 @@ protected:
     testsupport::TempDir dir;
     testsupport::FakeDesktop *desktop = nullptr;
     TEventArray table;
+    std::vector<Row> day = Day;
+    std::vector<std::string> names; // of random days' rows
     int simulations = 0;
 };
 
@@ -246,6 +257,37 @@ TEST_F(StartUpTest, ARestartTheSameDayDoublesNothingAndBlamesNothingThatRan)
             for (const int gap : {1, 30})
                 mismatches += compare({{H10 - 60, stop}, {stop + gap, H10 + 130}}, resume);
     EXPECT_TRUE(mismatches.isEmpty()) << mismatches.size() << " mismatches:\n"
+                                      << mismatches.mid(0, 12).join('\n').toStdString();
+}
+
+// Random days: times of day in and out of order, waits, forced rows; a fresh
+// start and a restart at random seconds. The seed is fixed: the same days
+// every run.
+TEST_F(StartUpTest, RandomDaysAgreeWithTheRules)
+{
+    std::mt19937 random(20261221);
+    QStringList mismatches;
+    int compared = 0;
+    names.resize(12);
+    for (int n = 0; n < 120; ++n) {
+        day.clear();
+        const int rows = 3 + int(random() % 9);
+        for (int r = 0; r < rows; ++r) {
+            names[size_t(r)] = "r" + std::to_string(r);
+            const bool wait = random() % 3 == 0;
+            day.push_back({names[size_t(r)].c_str(), wait, wait ? int(random() % 40) : H10 + int(random() % 120),
+                           random() % 3 == 0});
+        }
+        const int start = H10 - 10 + int(random() % 140);
+        const int stop = start + int(random() % 60);
+        const int again = stop + 1 + int(random() % 40);
+        for (const bool resume : {false, true}) {
+            mismatches += compare({{start, H10 + 200}}, resume);
+            mismatches += compare({{start, stop}, {again, H10 + 200}}, resume);
+            compared += 2 * rows;
+        }
+    }
+    EXPECT_TRUE(mismatches.isEmpty()) << mismatches.size() << " mismatches in " << compared << " outcomes:\n"
                                       << mismatches.mid(0, 12).join('\n').toStdString();
 }
 
@@ -350,4 +392,30 @@ TEST_F(StartUpTest, TheIdentityOfAnEventIsPinned)
     EXPECT_EQ(TEventHistory::identityText(id), QStringLiteral("18514ee1e1389708#0"));
     id.occurrence = 2;
     EXPECT_EQ(TEventHistory::identityText(id), QStringLiteral("18514ee1e1389708#2"));
+}
+
+// The first start after an upgrade: the history shows a launcher ran this
+// morning, and there is no run record yet. What that launcher did is not
+// known: nothing it could have run is run again, nothing is blamed.
+TEST_F(StartUpTest, TheFirstStartWithoutARecordRunsNothingAnEarlierLauncherMayHaveRun)
+{
+    ResumeByClock = 1;
+    table.clear();
+    for (const RecordSpec &spec : {forced(ev("backup", "09:00:00", {2})), ev("report", "09:30:00", {2}),
+                                   forced(ev("after", "10:30:00", {2}))})
+        table.append(eventOf(spec));
+    const QString history = dir.file("history.log");
+    QFile f(history);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write((THistoryLine::momentText(at(H10)) + "\t\t\tlauncher stopped: signal 15 (SIGTERM)\n").toUtf8());
+    f.close();
+    const auto owned = launcherOf(table, TLauncher::Options{history, "QmLaunch", {}, {}, bootedLongAgo});
+    Clock::setFixed(at(H10 + 3600 + 60));
+    owned->start(at(H10 + 3600 + 60));
+    owned->listToday(at(H10 + 3600 + 60));
+    owned->beginRunning(at(H10 + 3600 + 60));
+    ASSERT_EQ(desktop->launches.size(), 1u) << "only the row due after the earlier launcher stopped";
+    EXPECT_EQ(desktop->launches[0].file, "after");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("did not run"));
 }
