@@ -221,6 +221,32 @@ def activated(path):
     return bool(configures) and "activated" in configures[-1].split()
 
 
+def pids_running(path):
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and open("/proc/%s/cmdline" % entry, "rb").read().split(b"\0")[0] == path.encode():
+                found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+def check_gnome_refuses_strangers(env, client):
+    """The extension lists a launched program's windows to the launcher that
+    started it, and to no one else: another program of the same user gets an
+    empty list. (Another user's program cannot even reach a session bus.)"""
+    pids = pids_running(client)
+    check(len(pids) == 1, "one native program runs: %r" % pids)
+    asked = lambda pid: subprocess.run(
+        as_user(["gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/org/kestrion/QmLaunch/Shell", "-m",
+              "org.kestrion.QmLaunch.Shell1.WindowsOfProcess", str(pid)]),
+        env=env, capture_output=True, text=True, timeout=10)
+    for pid in pids + [1]:
+        answer = asked(pid)
+        check(answer.stdout.strip() == "(@a(tussbbbb) [],)", "a stranger is shown no window of %d: %r" % (pid, answer))
+
+
 def install_launcher(build, env):
     """cmake --install into a launcher folder in the private home: the menu
     entry (which KWin reads), the GNOME Shell extension and the rest go where
@@ -278,6 +304,8 @@ def main():
             check(wait_until(lambda: "started" in log_lines(xdg_log), 30), "the native program started")
             # Neither the launcher's compositor connection nor its bus reaches it.
             check("inherited sockets: 0" in log_lines(xdg_log), "it inherited no socket: %r" % log_lines(xdg_log))
+            if name == "gnome":
+                check_gnome_refuses_strangers(wenv, client)
             if VIEW[name] == 1:
                 check(wait_until(lambda: any(v["workspace"] == "__i3_scratch" and v.get("app_id") == "qml_xdgclient"
                                              for v in sway_views(wenv["SWAYSOCK"])), 5),
