@@ -21,6 +21,9 @@ const QString ExtensionUuid = QStringLiteral(QMLAUNCH_GNOME_EXTENSION_UUID);
 constexpr int kTimeoutMs = 2000;
 // How long an extension that did not answer is left alone.
 constexpr std::chrono::seconds kAskAgain {10};
+// Windows remembered with their process, to ask again of them: far more than
+// the programs a schedule keeps open at once.
+constexpr qsizetype kMaxOwners = 1024;
 
 struct ShellWindow
 {
@@ -133,6 +136,11 @@ QList<WindowDirectory::Window> GnomeShellWindows::windowsOfSession(pid_t session
     const std::optional<QDBusMessage> reply = call(QStringLiteral("WindowsOfProcess"), {uint(session)});
     if (!reply)
         return windows;
+    // What was listed for this session before may have gone since; and the
+    // sessions of programs that ended are never asked of again.
+    m_owners.removeIf([session](const auto &owner) { return owner.value() == session; });
+    if (m_owners.size() > kMaxOwners)
+        m_owners.clear();
     for (const ShellWindow &window : windowsOf(*reply)) {
         m_owners.insert(window.id, session);
         windows.append(Window {window.id, window.main, window.pid});
