@@ -59,6 +59,9 @@ QDBusMessage request(const QString &method, const QVariantList &arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(ShellName, ObjectPath, InterfaceName, method);
     message.setArguments(arguments);
+    // Only a running shell answers: a second start elsewhere must not have
+    // the bus start anything in its name.
+    message.setAutoStartService(false);
     return message;
 }
 

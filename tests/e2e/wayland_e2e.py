@@ -18,6 +18,7 @@ through setpriv when the test itself runs as root.
 """
 import datetime
 import glob
+import importlib.util
 import json
 import os
 import shutil
@@ -262,6 +263,9 @@ def main():
     compositor = COMPOSITORS[name.split("-")[0]]
     if not shutil.which(compositor) or (name == "kwin-xwayland" and not shutil.which("Xwayland")):
         print("SKIP: %s is not installed" % compositor)
+        return SKIP
+    if compositor == "gnome-shell" and importlib.util.find_spec("dbusmock") is None:
+        print("SKIP: GNOME Shell needs logind, which python3-dbusmock stands in for")
         return SKIP
     writer = load_writer(writer_path)
     processes = []
