@@ -12,14 +12,7 @@ const {WindowService} = Me.imports.windowservice;
 
 class QmLaunchExtension {
     enable() {
-        const [, xml] = GLib.file_get_contents(Me.dir.get_child('org.kestrion.QmLaunch.Shell1.xml').get_path());
-        this._service = new WindowService({
-            Gio, GLib, Meta,
-            display: global.display,
-            windows: () => global.get_window_actors().map(actor => actor.meta_window),
-            activate: window => Main.activateWindow(window),
-            now: () => global.get_current_time(),
-        }, new TextDecoder().decode(xml));
+        this._service = WindowService.forShell({Gio, GLib, Meta, Main}, Me.dir);
         this._service.start();
     }
 

@@ -1,16 +1,32 @@
 // The launcher's window access, as a D-Bus object on GNOME Shell's own
-// connection. What the shell provides comes in through the constructor, so
-// this file holds only the rules and not the way a shell version loads its
-// modules.
+// connection. What the shell provides comes in from the extension's entry,
+// so this file holds only the rules and not the way a shell version loads
+// its modules: GNOME Shell 43 and 44 load it as a script, and for 45 and
+// later the build makes it a module that exports WindowService.
 /* exported WindowService */
 'use strict';
 
+const INTERFACE_FILE = 'org.kestrion.QmLaunch.Shell1.xml';
 const ACCESS_DENIED = 'org.freedesktop.DBus.Error.AccessDenied';
 const UNKNOWN_WINDOW = 'org.freedesktop.DBus.Error.InvalidArgs';
 // A process tree deeper than this is no launcher's.
 const MAX_ANCESTORS = 64;
 
 var WindowService = class WindowService {
+    // The service of the running shell: its libraries {Gio, GLib, Meta,
+    // Main} as its version imports them, and the extension's folder, which
+    // holds the interface's description.
+    static forShell({Gio, GLib, Meta, Main}, folder) {
+        const [, xml] = GLib.file_get_contents(folder.get_child(INTERFACE_FILE).get_path());
+        return new WindowService({
+            Gio, GLib, Meta,
+            display: global.display,
+            windows: () => global.get_window_actors().map(actor => actor.meta_window),
+            activate: window => Main.activateWindow(window),
+            now: () => global.get_current_time(),
+        }, new TextDecoder().decode(xml));
+    }
+
     // shell: {Gio, GLib, Meta, display, windows(), activate(window), now()}
     // interfaceXml: the interface's introspection text.
     constructor(shell, interfaceXml) {
