@@ -239,13 +239,9 @@ def check_gnome_refuses_strangers(env, client):
     empty list. (Another user's program cannot even reach a session bus.)"""
     pids = pids_running(client)
     check(len(pids) == 1, "one native program runs: %r" % pids)
-    asked = lambda pid: subprocess.run(
-        as_user(["gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/org/kestrion/QmLaunch/Shell", "-m",
-              "org.kestrion.QmLaunch.Shell1.WindowsOfProcess", str(pid)]),
-        env=env, capture_output=True, text=True, timeout=10)
     for pid in pids + [1]:
-        answer = asked(pid)
-        check(answer.stdout.strip() == "(@a(tussbbbb) [],)", "a stranger is shown no window of %d: %r" % (pid, answer))
+        answer = shell_call(env, "/org/kestrion/QmLaunch/Shell", "org.kestrion.QmLaunch.Shell1.WindowsOfProcess", str(pid))
+        check(answer.strip() == "(@a(tussbbbb) [],)", "a stranger is shown no window of %d: %r" % (pid, answer))
 
 
 def install_launcher(build, env):
@@ -308,8 +304,6 @@ def main():
             check(wait_until(lambda: "started" in log_lines(xdg_log), 30), "the native program started")
             # Neither the launcher's compositor connection nor its bus reaches it.
             check("inherited sockets: 0" in log_lines(xdg_log), "it inherited no socket: %r" % log_lines(xdg_log))
-            if name == "gnome":
-                check_gnome_refuses_strangers(wenv, client)
             if VIEW[name] == 1:
                 check(wait_until(lambda: any(v["workspace"] == "__i3_scratch" and v.get("app_id") == "qml_xdgclient"
                                              for v in sway_views(wenv["SWAYSOCK"])), 5),
@@ -317,6 +311,9 @@ def main():
             if VIEW[name] == 2:
                 check(wait_until(lambda: any("maximized" in line for line in log_lines(xdg_log)), 5),
                       "maximised: the program was told so: %r" % log_lines(xdg_log))
+            if name == "gnome":
+                # The launcher has just found the window to maximise it.
+                check_gnome_refuses_strangers(wenv, client)
             ended = lambda: any("program " in line for line in history_lines(env))
             check(wait_until(ended, 15), "the program ended: %r" % history_lines(env))
             closes = [line for line in history_lines(env) if 'closed "NATIVE"' in line]
