@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <unistd.h>
@@ -70,7 +69,16 @@ QDBusMessage request(const QString &method, const QVariantList &arguments)
 std::unique_ptr<GnomeShellWindows> GnomeShellWindows::connectToShell()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(ShellName))
+    if (!bus.isConnected())
+        return nullptr;
+    // Asked with the same limit as the shell, not the bus's default.
+    QDBusMessage owned = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                        QStringLiteral("/org/freedesktop/DBus"),
+                                                        QStringLiteral("org.freedesktop.DBus"),
+                                                        QStringLiteral("NameHasOwner"));
+    owned.setArguments({ShellName});
+    const QDBusMessage reply = bus.call(owned, QDBus::Block, kTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || !reply.arguments().value(0).toBool())
         return nullptr;
     return std::make_unique<GnomeShellWindows>(bus);
 }
