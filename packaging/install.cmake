@@ -61,6 +61,12 @@ configure_file("${QMLAUNCH_SOURCE_DIR}/packaging/qmlaunch-autostart.desktop.in"
 # completion looks in the data folder (the user's own for a home install).
 configure_file("${QMLAUNCH_SOURCE_DIR}/docs/qmlaunch.1" "${prefix}/share/man/man1/qmlaunch.1" COPYONLY)
 message(STATUS "Installing: ${prefix}/share/man/man1/qmlaunch.1")
+# GNOME Shell finds a user's extensions in the user's data folder, and
+# systemd a user's units there too.
+set(extension_dir "${data_dir}/gnome-shell/extensions/${QMLAUNCH_GNOME_EXTENSION_UUID}")
+file(INSTALL ${QMLAUNCH_GNOME_EXTENSION_FILES} DESTINATION "${extension_dir}")
+configure_file("${QMLAUNCH_SOURCE_DIR}/packaging/qmlaunch.service.in" "${data_dir}/systemd/user/qmlaunch.service" @ONLY)
+message(STATUS "Installing: ${data_dir}/systemd/user/qmlaunch.service")
 configure_file("${QMLAUNCH_SOURCE_DIR}/packaging/qmlaunch.bash-completion"
                "${data_dir}/bash-completion/completions/qmlaunch" COPYONLY)
 message(STATUS "Installing: ${data_dir}/bash-completion/completions/qmlaunch")

@@ -2,14 +2,19 @@
 # qmlaunch_VERSION_ARCH.deb. It installs the component "deb", a system layout
 # that `cmake --install` leaves alone: the program in /usr/bin (stripped), the
 # menu entry and icons under /usr/share, and an autostart entry in
-# /etc/xdg/autostart that stays off until the user turns it on. With the
+# /etc/xdg/autostart that stays off until the user turns it on, a systemd
+# user unit that does the same, and the GNOME Shell extension. With the
 # program's folder closed to its user, the schedule goes to the user's data
 # folder (store/datafile.h).
 include(GNUInstallDirs)
 
 set(deb_dir "${PROJECT_BINARY_DIR}/deb")
-set(QMLAUNCH_EXEC qmlaunch) # on PATH
+set(deb_prefix /usr)
+# By path: KWin grants its window management to the program an entry names
+# by the path it runs from, never to a name found on PATH.
+set(QMLAUNCH_EXEC ${deb_prefix}/${CMAKE_INSTALL_BINDIR}/qmlaunch)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/qmlaunch.desktop.in ${deb_dir}/qmlaunch.desktop @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/qmlaunch.service.in ${deb_dir}/qmlaunch.service @ONLY)
 # Hidden=true: desktops ignore the entry until the user's own copy in
 # ~/.config/autostart, without it, overrides it (README).
 set(QMLAUNCH_AUTOSTART_ENABLED false)
@@ -21,6 +26,10 @@ install(TARGETS qmlaunch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT d
 install(FILES ${deb_dir}/qmlaunch.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
     COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${deb_dir}/qmlaunch-autostart.desktop DESTINATION /etc/xdg/autostart RENAME qmlaunch.desktop
+    COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES ${deb_dir}/qmlaunch.service DESTINATION lib/systemd/user COMPONENT deb EXCLUDE_FROM_ALL)
+install(FILES ${QMLAUNCH_GNOME_EXTENSION_FILES}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/gnome-shell/extensions/${QMLAUNCH_GNOME_EXTENSION_UUID}
     COMPONENT deb EXCLUDE_FROM_ALL)
 foreach(size 16 22 24 32 48 64 128 256)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/qmlaunch-${size}.png
@@ -68,6 +77,6 @@ set(CPACK_STRIP_FILES ON)
 # /etc/xdg/autostart is outside the prefix: the whole tree is staged under
 # DESTDIR, so the prefix is the install prefix of that run.
 set(CPACK_SET_DESTDIR ON)
-set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_PREFIX ${deb_prefix})
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};deb;/")
 include(CPack)

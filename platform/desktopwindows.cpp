@@ -1,5 +1,6 @@
 #include "desktopwindows.h"
 
+#include "platform/gnomeshellwindows.h"
 #include "platform/plasmawindows.h"
 #include "platform/swaywindows.h"
 #include "platform/waylandconnection.h"
@@ -30,7 +31,7 @@ std::unique_ptr<WindowDirectory> chooseWaylandDirectory()
         return std::make_unique<PlasmaWindows>(std::move(connection));
     if (connection->hasGlobal(WlrToplevels::InterfaceName))
         return std::make_unique<WlrToplevels>(std::move(connection));
-    return nullptr;
+    return GnomeShellWindows::connectToShell();
 }
 
 } // namespace
@@ -39,7 +40,7 @@ DesktopWindows::DesktopWindows(QObject *parent)
     : DesktopWindows(std::make_unique<X11WindowDirectory>(), chooseWaylandDirectory(),
                      !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"), parent)
 {
-    if (m_wayland)
+    if (m_wayland && m_wayland->missingRoute().isEmpty())
         qInfo("QmLaunch: native Wayland windows through %s", qPrintable(m_wayland->name()));
     else if (m_waylandSession)
         qInfo("QmLaunch: %s", qPrintable(missingRoute()));
@@ -129,8 +130,10 @@ WindowDirectory::Capabilities DesktopWindows::capabilitiesOf(uint64_t window) co
 
 QString DesktopWindows::missingRoute() const
 {
-    if (!m_waylandSession || m_wayland)
+    if (!m_waylandSession)
         return {};
+    if (m_wayland)
+        return m_wayland->missingRoute();
     return QStringLiteral("this Wayland compositor offers no way to ask a native window to close");
 }
 

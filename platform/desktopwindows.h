@@ -9,7 +9,8 @@ namespace platform {
 // Every window the launcher can reach: the X11 directory, plus at most one
 // Wayland directory chosen when this is made (sway's IPC where $SWAYSOCK
 // answers, else KDE's plasma window management, else wlroots' foreign
-// toplevel manager, else none).
+// toplevel manager, else GNOME Shell's extension where GNOME Shell runs,
+// else none).
 class DesktopWindows : public WindowDirectory
 {
     Q_OBJECT
@@ -33,8 +34,9 @@ public:
     Capabilities capabilitiesOf(uint64_t window) const override;
 
     // Why a native window cannot be reached, for the history: a Wayland
-    // session whose compositor offers no route. Empty otherwise.
-    QString missingRoute() const;
+    // session whose compositor offers no route, or GNOME Shell without our
+    // extension. Empty otherwise.
+    QString missingRoute() const override;
 
 private:
     WindowDirectory *owner(uint64_t window) const;

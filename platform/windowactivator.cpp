@@ -1,5 +1,7 @@
 #include "windowactivator.h"
 
+#include "platform/gnomeshellwindows.h"
+
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
@@ -121,6 +123,10 @@ void activateWindow(QWindow &window, const QString &token)
     if (platform == QLatin1String("wayland") && !token.isEmpty())
         qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
     window.requestActivate();
+    // GNOME Shell may keep a window back that asks for itself; our
+    // extension there brings it forward as the shell's own overview would.
+    if (platform == QLatin1String("wayland"))
+        GnomeShellWindows::activateOwnWindow(window.title());
 }
 
 } // namespace platform

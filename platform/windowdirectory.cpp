@@ -14,4 +14,9 @@ WindowDirectory::Capabilities WindowDirectory::capabilitiesOf(uint64_t) const
     return capabilities();
 }
 
+QString WindowDirectory::missingRoute() const
+{
+    return {};
+}
+
 } // namespace platform

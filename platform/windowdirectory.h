@@ -55,6 +55,9 @@ public:
     virtual QString routeOf(uint64_t window) const;
     // What that route can do for this window.
     virtual Capabilities capabilitiesOf(uint64_t window) const;
+    // Why native windows cannot be reached now, and what would help, for the
+    // history. Empty when they can, or when nothing would.
+    virtual QString missingRoute() const;
 
 signals:
     // A window came, went, or changed what identifies it.

@@ -38,7 +38,7 @@ private:
         uint16_t instance;
         pid_t session;
         int16_t showCmd;
-        uint32_t window = 0;      // once found
+        uint64_t window = 0;      // once found
         QDeadlineTimer settled;   // from then on the view is left alone
     };
 

@@ -39,6 +39,23 @@ desktop-file-validate "$auto" || fail "autostart entry does not validate"
 PATH="$dir:$PATH" man -w qmlaunch | grep -qx "$dir/share/man/man1/qmlaunch.1" || fail "man does not find qmlaunch(1)"
 [ -f "$HOME/.local/share/bash-completion/completions/qmlaunch" ] || fail "no bash completion"
 
+# GNOME Shell's extension as a user extension, in a folder named after its
+# uuid (the shell loads it only there).
+extensions="$HOME/.local/share/gnome-shell/extensions"
+metadata=$(ls "$extensions"/*/metadata.json 2>/dev/null) || fail "no GNOME Shell extension"
+uuid=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["uuid"])' "$metadata")
+[ "$metadata" = "$extensions/$uuid/metadata.json" ] || fail "extension folder $metadata is not its uuid $uuid"
+[ -f "$extensions/$uuid/extension.js" ] || fail "no extension.js"
+
+# The systemd user unit, where a user manager looks, starting the installed
+# program by its path.
+unit="$HOME/.local/share/systemd/user/qmlaunch.service"
+[ -f "$unit" ] || fail "no systemd user unit"
+grep -qx "ExecStart=\"$dir/qmlaunch\"" "$unit" || fail "ExecStart does not name the program: $(grep ^ExecStart "$unit")"
+if command -v systemd-analyze >/dev/null; then
+    systemd-analyze --user --man=no verify "$unit" || fail "the unit does not verify"
+fi
+
 "$dir/qmlaunch" --version | grep -q "^QmLaunch 0.96$" || fail "--version"
 "$dir/qmlaunch" --help > "$tmp/help"
 grep -q CONFIG "$tmp/help" || fail "--help does not mention CONFIG"

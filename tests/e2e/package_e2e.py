@@ -49,7 +49,10 @@ def check_contents(root):
     check(".symtab" not in sections and ".debug_info" not in sections, "the program is stripped")
     expected = ["usr/share/applications/qmlaunch.desktop", "usr/share/icons/hicolor/48x48/apps/qmlaunch.png",
                 "usr/share/doc/qmlaunch/copyright", "etc/xdg/autostart/qmlaunch.desktop",
-                "usr/share/man/man1/qmlaunch.1.gz", "usr/share/bash-completion/completions/qmlaunch"]
+                "usr/share/man/man1/qmlaunch.1.gz", "usr/share/bash-completion/completions/qmlaunch",
+                "usr/lib/systemd/user/qmlaunch.service",
+                "usr/share/gnome-shell/extensions/qmlaunch@kestrion.org/metadata.json",
+                "usr/share/gnome-shell/extensions/qmlaunch@kestrion.org/extension.js"]
     for path in expected:
         check(os.path.isfile(os.path.join(root, path)), "the package holds /" + path)
     check(not glob.glob(os.path.join(root, "usr/bin/qmlaunch-*")), "the package holds no helper beside the program")
@@ -57,6 +60,15 @@ def check_contents(root):
         autostart = f.read().splitlines()
     check("Hidden=true" in autostart and "X-GNOME-Autostart-enabled=false" in autostart,
           "the autostart entry is off until the user enables it: %r" % autostart)
+    # KWin grants its window management to the program an entry names by the
+    # path it runs from: every way the package starts it names that path.
+    for path, key in (("usr/share/applications/qmlaunch.desktop", "Exec="),
+                      ("etc/xdg/autostart/qmlaunch.desktop", "Exec="),
+                      ("usr/lib/systemd/user/qmlaunch.service", "ExecStart=")):
+        with open(os.path.join(root, path)) as f:
+            commands = [line[len(key):] for line in f.read().splitlines() if line.startswith(key)]
+        check(commands and all(c.split()[0] == "/usr/bin/qmlaunch" for c in commands),
+              "/%s starts /usr/bin/qmlaunch: %r" % (path, commands))
 
 
 def check_lintian(deb):

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""The launcher on a headless Wayland compositor, with a native (xdg-shell)
+"""The launcher, installed with cmake --install into a folder of the test's
+private home, on a headless Wayland compositor, with a native (xdg-shell)
 program: the program is launched with a window view, closed politely by a
 close event, and a second start raises the launcher; the history says what
-was done. On a compositor with no route to its windows (weston) the close is
-a SIGTERM, and the history says why.
+was done. On a compositor with no route to its windows (weston, GNOME Shell
+without our extension) the close is a SIGTERM, and the history says why.
 
-usage: wayland_e2e.py CASE QMLAUNCH XDGCLIENT SAMPLE_SCHEDULE DESKTOP_FILE_IN
+usage: wayland_e2e.py CASE BUILD_DIR XDGCLIENT SAMPLE_SCHEDULE
 CASE: sway; sway-wlr (the launcher without $SWAYSOCK, so through the wlroots
 toplevel manager, whose view requests sway ignores); kwin; kwin-xwayland (the
-launcher itself through Xwayland); weston.
+launcher itself through Xwayland); weston; gnome (GNOME Shell with our
+extension on); gnome-off (installed, not switched on).
 Exits 77 (skipped) when the compositor is not installed.
 
 Everything runs as a user that is not root (sway refuses root): as nobody
@@ -16,6 +18,7 @@ through setpriv when the test itself runs as root.
 """
 import datetime
 import glob
+import importlib.util
 import json
 import os
 import shutil
@@ -25,12 +28,13 @@ import sys
 import tempfile
 import time
 
-from e2e_common import (check, failures, launcher_copy, load_writer, private_home, report, start_private_bus,
+from e2e_common import (check, failures, load_writer, private_home, report, start_private_bus,
                         stop, wait_until)
 
 SKIP = 77
 NOBODY = 65534
-COMPOSITORS = {"sway": "sway", "kwin": "kwin_wayland", "weston": "weston"}
+COMPOSITORS = {"sway": "sway", "kwin": "kwin_wayland", "weston": "weston", "gnome": "gnome-shell"}
+EXTENSION = "qmlaunch@kestrion.org"
 # What the history says of the close, and the view each can give.
 EXPECTED_CLOSE = {
     "sway": "asked 1 window to close through sway's IPC",
@@ -38,9 +42,14 @@ EXPECTED_CLOSE = {
     "kwin": "asked 1 window to close through KDE's window management",
     "kwin-xwayland": "asked 1 window to close through KDE's window management",
     "weston": "sent SIGTERM (no window; this Wayland compositor offers no way to ask a native window to close)",
+    "gnome": "asked 1 window to close through the GNOME Shell extension",
+    "gnome-off": "sent SIGTERM (no window; GNOME Shell reaches native windows only through QmLaunch's extension: "
+                 "gnome-extensions enable " + EXTENSION + ")",
 }
 # Minimised (the scratchpad), maximised, normal.
-VIEW = {"sway": 1, "sway-wlr": 0, "kwin": 2, "kwin-xwayland": 2, "weston": 0}
+VIEW = {"sway": 1, "sway-wlr": 0, "kwin": 2, "kwin-xwayland": 2, "weston": 0, "gnome": 2, "gnome-off": 0}
+# Where a close reaches no window.
+SIGNALLED = ("weston", "gnome-off")
 
 
 def as_user(command):
@@ -89,10 +98,43 @@ def sway_views(sock):
     return found
 
 
+def shell_call(env, path, method, *args):
+    return subprocess.run(as_user(["gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", path, "-m", method]
+                                  + list(args)), env=env, capture_output=True, text=True, timeout=10).stdout
+
+
+def start_gnome_shell(name, tmp, env, processes, log):
+    """GNOME Shell, headless, with logind on a system bus of the test's own
+    (it stops at start without one) and its settings in a file; our extension
+    switched on, as a user would, for the gnome case."""
+    system_bus, address = start_private_bus(os.path.join(tmp, "system"), as_user)
+    processes.append(system_bus)
+    env = dict(env, DBUS_SYSTEM_BUS_ADDRESS=address, GSETTINGS_BACKEND="keyfile")
+    processes.append(subprocess.Popen(as_user([sys.executable, "-m", "dbusmock", "--system", "--template", "logind"]),
+                                      env=env, stdout=log, stderr=log))
+    enabled = "['%s']" % EXTENSION if name == "gnome" else "@as []"
+    for key, value in (("enabled-extensions", enabled), ("disable-user-extensions", "false")):
+        subprocess.run(as_user(["gsettings", "set", "org.gnome.shell", key, value]), env=env, check=True, timeout=10)
+    processes.append(subprocess.Popen(
+        as_user(["gnome-shell", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1024x768",
+                 "--wayland-display", "wayland-qml"]), stdout=log, stderr=log, env=env))
+    up = lambda: "<'" in shell_call(env, "/org/gnome/Shell", "org.freedesktop.DBus.Properties.Get", "org.gnome.Shell",
+                                    "ShellVersion")
+    if not wait_until(up, 30):
+        return None
+    extension = lambda: "@a(tussbbbb)" in shell_call(env, "/org/kestrion/QmLaunch/Shell",
+                                                     "org.kestrion.QmLaunch.Shell1.WindowsOfProcess", "1")
+    if name == "gnome" and not wait_until(extension, 10):
+        return None
+    return dict(env, WAYLAND_DISPLAY="wayland-qml")
+
+
 def start_compositor(name, tmp, env, processes):
     """The compositor, headless: its environment for clients."""
     runtime = env["XDG_RUNTIME_DIR"]
     log = open(os.path.join(tmp, "compositor.log"), "w")
+    if name.startswith("gnome"):
+        return start_gnome_shell(name, tmp, env, processes, log)
     if name.startswith("sway"):
         config = os.path.join(tmp, "sway.config")
         with open(config, "w") as f:
@@ -174,17 +216,60 @@ def log_lines(path):
     return open(path).read().split("\n") if os.path.exists(path) else []
 
 
+def activated(path):
+    """Whether the client's last configure said its window has the focus."""
+    configures = [line for line in log_lines(path) if line.startswith("configure")]
+    return bool(configures) and "activated" in configures[-1].split()
+
+
+def pids_running(path):
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and open("/proc/%s/cmdline" % entry, "rb").read().split(b"\0")[0] == path.encode():
+                found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+def check_gnome_refuses_strangers(env, client):
+    """The extension lists a launched program's windows to the launcher that
+    started it, and to no one else: another program of the same user gets an
+    empty list. (Another user's program cannot even reach a session bus.)"""
+    pids = pids_running(client)
+    check(len(pids) == 1, "one native program runs: %r" % pids)
+    for pid in pids + [1]:
+        answer = shell_call(env, "/org/kestrion/QmLaunch/Shell", "org.kestrion.QmLaunch.Shell1.WindowsOfProcess", str(pid))
+        check(answer.strip() == "(@a(tussbbbb) [],)", "a stranger is shown no window of %d: %r" % (pid, answer))
+
+
+def install_launcher(build, env):
+    """cmake --install into a launcher folder in the private home: the menu
+    entry (which KWin reads), the GNOME Shell extension and the rest go where
+    a user's own install puts them. The installed program's path."""
+    prefix = os.path.join(env["HOME"], "qmlaunch")
+    subprocess.run(["cmake", "--install", build, "--prefix", prefix], env=dict(os.environ, **env), check=True,
+                   stdout=subprocess.DEVNULL, timeout=60)
+    return os.path.join(prefix, "qmlaunch")
+
+
 def main():
-    name, qmlaunch, xdgclient, writer_path, desktop_in = sys.argv[1:6]
+    name, build, xdgclient, writer_path = sys.argv[1:5]
     compositor = COMPOSITORS[name.split("-")[0]]
     if not shutil.which(compositor) or (name == "kwin-xwayland" and not shutil.which("Xwayland")):
         print("SKIP: %s is not installed" % compositor)
+        return SKIP
+    if compositor == "gnome-shell" and importlib.util.find_spec("dbusmock") is None:
+        print("SKIP: GNOME Shell needs logind, which python3-dbusmock stands in for")
         return SKIP
     writer = load_writer(writer_path)
     processes = []
     with tempfile.TemporaryDirectory() as tmp:
         os.chmod(tmp, 0o755)
-        exe = launcher_copy(qmlaunch, tmp)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8", **private_home(tmp)}
+        os.makedirs(os.path.join(tmp, "system"))
+        exe = install_launcher(build, env)
         folder = os.path.dirname(exe)
         client = os.path.join(folder, "qml_xdgclient")
         shutil.copy(xdgclient, client)
@@ -195,14 +280,9 @@ def main():
         with open(os.path.join(folder, "qmlaunch.dat"), "wb") as f:
             f.write(writer.record("Native", at(8), force=1, filename=client, view=VIEW[name])
                     + writer.record("Close it", "00:00:03", timetype=1, action=1, force=1, filename="NATIVE"))
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8", "QMLTEST_XDG_LOG": xdg_log,
-               **private_home(tmp)}
         # KWin offers its window management only to a program an installed
-        # menu entry names with the interface; this is the one we ship.
-        applications = os.path.join(env["XDG_DATA_HOME"], "applications")
-        os.makedirs(applications)
-        with open(desktop_in) as f, open(os.path.join(applications, "qmlaunch.desktop"), "w") as out:
-            out.write(f.read().replace("@QMLAUNCH_EXEC@", exe))
+        # menu entry names with the interface: the install's own entry.
+        env["QMLTEST_XDG_LOG"] = xdg_log
         give_to_user(tmp)
         try:
             bus, address = start_private_bus(tmp, as_user)
@@ -231,12 +311,15 @@ def main():
             if VIEW[name] == 2:
                 check(wait_until(lambda: any("maximized" in line for line in log_lines(xdg_log)), 5),
                       "maximised: the program was told so: %r" % log_lines(xdg_log))
+            if name == "gnome":
+                # The launcher has just found the window to maximise it.
+                check_gnome_refuses_strangers(wenv, client)
             ended = lambda: any("program " in line for line in history_lines(env))
             check(wait_until(ended, 15), "the program ended: %r" % history_lines(env))
             closes = [line for line in history_lines(env) if 'closed "NATIVE"' in line]
             check(closes and 'closed "NATIVE": ' + EXPECTED_CLOSE[name] in closes[0].split("\t"),
                   "the history says how: %r" % closes)
-            if name == "weston":
+            if name in SIGNALLED:
                 check("sigterm" in log_lines(xdg_log), "SIGTERM reached it: %r" % log_lines(xdg_log))
             else:
                 check("close" in log_lines(xdg_log) and "sigterm" not in log_lines(xdg_log),
@@ -244,17 +327,27 @@ def main():
                 check(any("program exited with status 0" in line for line in history_lines(env)),
                       "it exited 0 on its close request: %r" % history_lines(env))
 
-            if name != "weston":
+            if name not in SIGNALLED:
                 # Another window takes the focus; a second start brings the
                 # launcher back in front.
-                thief = subprocess.Popen(as_user([client]), env=dict(wenv, QMLTEST_XDG_LOG=thief_log))
+                # GNOME Shell leaves a window that maps while another has the
+                # focus behind it: the program that starts the thief has the
+                # extension bring it forward.
+                thief_command = [client] if name != "gnome" else [
+                    sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "gnome_activated_child.py"),
+                    client]
+                thief = subprocess.Popen(as_user(thief_command), env=dict(wenv, QMLTEST_XDG_LOG=thief_log))
                 processes.append(thief)
                 if name.startswith("sway"):
                     focused = lambda pid: any(v["pid"] == pid and v.get("focused")
                                               for v in sway_views(wenv["SWAYSOCK"]))
+                elif name == "gnome":
+                    # Only the client can tell here: its window keeps the
+                    # focus until another one, the launcher's, takes it.
+                    focused = lambda pid: activated(thief_log) == (pid == thief.pid)
                 else:
                     focused = lambda pid: kwin_active_pid(tmp, wenv) == pid
-                check(wait_until(lambda: focused(thief.pid), 10), "the other window has the focus")
+                check(wait_until(lambda: focused(thief.pid), 10), "the other window has the focus: %r" % log_lines(thief_log))
                 second = subprocess.run(as_user([exe]), env=lenv, capture_output=True, text=True, timeout=30)
                 check("comes to the front" in second.stdout, "a second start asks: %r" % second.stdout)
                 check(wait_until(lambda: focused(launcher.pid), 10), "the launcher's window has the focus again")

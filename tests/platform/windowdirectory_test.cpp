@@ -1,6 +1,9 @@
 // The window directory made of an X11 one and a Wayland one, with fake
-// routes; and how the wlroots route matches a window's app id to a program.
+// routes, and the view setter on it; and how the wlroots route matches a
+// window's app id to a program.
 #include "platform/desktopwindows.h"
+#include "platform/showcommand.h"
+#include "platform/windowviewsetter.h"
 #include "platform/wlrtoplevels.h"
 
 #include <QSignalSpy>
@@ -28,7 +31,9 @@ public:
     QList<Window> windowsOfSession(pid_t) override { return m_windows; }
     void requestClose(uint64_t window) override { closed.append(window); }
     void requestView(uint64_t window, View view) override { views.append({window, view}); }
+    QString missingRoute() const override { return missing; }
 
+    QString missing; // a route that is there but cannot reach windows now
     QList<uint64_t> closed;
     QList<std::pair<uint64_t, View>> views;
 
@@ -82,10 +87,39 @@ TEST(WindowDirectoryTest, NativeWindowsComeFirstAndEachRequestReachesItsOwnRoute
 TEST(WindowDirectoryTest, OnlyAWaylandSessionWithoutARouteSaysItHasNone)
 {
     const auto x11 = [] { return std::make_unique<FakeDirectory>(QStringLiteral("X11"), Cap::Close, QList<WindowDirectory::Window> {}); };
+    // GNOME Shell without its extension: the route is there, and says what
+    // would switch it on.
+    const auto switchedOff = [&] {
+        auto route = x11();
+        route->missing = QStringLiteral("switch the extension on");
+        return route;
+    };
     EXPECT_EQ(DesktopWindows(x11(), nullptr, true).missingRoute(),
               "this Wayland compositor offers no way to ask a native window to close");
     EXPECT_EQ(DesktopWindows(x11(), nullptr, false).missingRoute(), "");
     EXPECT_EQ(DesktopWindows(x11(), x11(), true).missingRoute(), "");
+    EXPECT_EQ(DesktopWindows(x11(), switchedOff(), true).missingRoute(), "switch the extension on");
+    EXPECT_EQ(DesktopWindows(switchedOff(), nullptr, false).missingRoute(), "");
+}
+
+TEST(WindowDirectoryTest, AViewIsAskedAgainOfTheSameNativeWindowWhileItSettles)
+{
+    auto x11 = std::make_unique<FakeDirectory>(QStringLiteral("X11"), Cap::Close | Cap::Maximise,
+                                               QList<WindowDirectory::Window> {});
+    auto shell = std::make_unique<FakeDirectory>(QStringLiteral("the GNOME Shell extension"),
+                                                 Cap::Close | Cap::Maximise, QList<WindowDirectory::Window> {{5, true, 41}});
+    FakeDirectory &x11Route = *x11;
+    FakeDirectory &shellRoute = *shell;
+    DesktopWindows windows(std::move(x11), std::move(shell), true);
+    platform::WindowViewSetter views(windows);
+
+    views.watch(1, 41, platform::SW_SHOWMAXIMIZED);
+    // The window maps, then the program shows itself again.
+    emit shellRoute.windowsChanged();
+    emit shellRoute.windowsChanged();
+    const std::pair<uint64_t, WindowDirectory::View> maximised {5, WindowDirectory::View::Maximised};
+    EXPECT_EQ(shellRoute.views, (QList<std::pair<uint64_t, WindowDirectory::View>> {maximised, maximised}));
+    EXPECT_TRUE(x11Route.views.isEmpty());
 }
 
 TEST(WindowDirectoryTest, AnAppIdNamesTheProgramsOfASession)
