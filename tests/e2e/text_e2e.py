@@ -79,13 +79,27 @@ def check_text_without_launcher(exe, env, tmp, schedule):
     out = run(exe, dict(env, EDITOR=editor), "--edit", stdin="n\n")
     check(out.returncode == 2 and "Funday" in out.stderr and "U+0416" in out.stderr and read(schedule) == original,
           "a faulty edit, not tried again: %d %r" % (out.returncode, out.stderr))
+    kept = out.stderr.rpartition("your text stays in ")[2].partition(";")[0]
+    check(kept.startswith(env["TMPDIR"]) and "Days      Funday" in read(kept).decode(),
+          "a faulty edit not tried again is kept, and named: %r" % out.stderr)
+    os.remove(kept)
     os.remove(os.path.join(tmp, "edits"))
     out = run(exe, dict(env, VISUAL=editor, EDITOR="false"), "--edit", stdin="y\n")
     exported = run(exe, env, "--export").stdout
-    check(out.returncode == 0 and "Edit it again? (y/n)" in out.stderr and "Desc      Backup \\xE9t\\xE9" not in exported
-          and "Desc      Backup été\nTime      @08:00:00\nDays      Monday Wednesday\n" in exported,
-          "a faulty edit, mended on the second try: %d %r %r" % (out.returncode, out.stderr, exported))
+    records = read(schedule)
+    check(out.returncode == 0 and "Edit it again? (y/n)" in out.stderr
+          and "Desc      Backup \\xE9t\\xE9\nTime      @08:00:00\nDays      Mon Wed\n" in exported,
+          "a faulty edit, mended on the second try, exports as the operator wrote it: %d %r %r"
+          % (out.returncode, out.stderr, exported))
     check(not [n for n in os.listdir(env["TMPDIR"]) if n.startswith("qmlaunch-")], "the edit's file is gone")
+    # Once the data file changes otherwise, the text is written afresh from the records.
+    with open(schedule, "ab") as f:
+        f.write(records[:1048])
+    exported = run(exe, env, "--export").stdout
+    check("Desc      Backup été\nTime      @08:00:00\nDays      Monday Wednesday\n" in exported,
+          "a changed data file exports from its records: %r" % exported)
+    with open(schedule, "wb") as f:
+        f.write(original)
 
 
 def main():
