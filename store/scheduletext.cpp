@@ -533,7 +533,7 @@ ScheduleText::Report ScheduleText::read(const QByteArray &text, TEventArray &tab
     int number = 0;
     while (!rest.isEmpty()) {
         if (errors.size() >= MaxErrors) {
-            errors.append({number, QStringLiteral("more than %1 faults; the check stops here").arg(MaxErrors)});
+            errors.append({number + 1, QStringLiteral("more than %1 faults; the check stops here").arg(MaxErrors)});
             break;
         }
         const qsizetype end = rest.indexOf('\n');
