@@ -36,4 +36,16 @@ for option in $("$exe" --help | grep -o -- '^  --[a-z-]*'); do
     grep -q -- "$(echo "$option" | sed 's/-/\\\\-/g')" "$manual" || fail "the manual does not name $option"
     echo "$offered" | grep -qx -- "$option" || fail "completion does not offer $option"
 done
+offered=$(complete qmlaunch --history -)
+for modifier in $("$exe" --help | grep -o -- '^    --[a-z-]*'); do
+    grep -q -- "$(echo "$modifier" | sed 's/-/\\\\-/g')" "$manual" || fail "the manual does not name $modifier"
+    echo "$offered" | grep -qx -- "$modifier" || fail "completion does not offer $modifier after --history"
+done
+classes=$("$exe" --help | tr '\n' ' ' | sed 's/.*class of outcome://; s/--follow.*//' | tr -d ',')
+[ -n "$classes" ] || fail "the usage names no outcome class"
+offered=$(complete qmlaunch --history --outcome "")
+for class in $classes; do
+    echo "$offered" | grep -qx -- "$class" || fail "completion does not offer the outcome class $class"
+    grep -q -- "$(echo "$class" | sed 's/-/\\\\-/g')" "$manual" || fail "the manual does not name the class $class"
+done
 echo "1 passed, 0 failed"
