@@ -31,6 +31,10 @@ complete() {
 [ "$(complete "$exe" --run-now Noo)" = 'Noon\ backup' ] || fail "completes an event as: $(complete "$exe" --run-now Noo)"
 [ "$(complete "$exe" --skip-next "" | wc -l)" -eq 7 ] || fail "offers not every event: $(complete "$exe" --skip-next '')"
 
+# One version: the build's, which --version prints.
+version=$("$exe" --version | sed -n 's/^QmLaunch //p')
+grep -q "^\.TH QMLAUNCH 1 \"[^\"]*\" \"QmLaunch $version\"" "$manual" || fail "the manual is not of version $version"
+
 offered=$(complete qmlaunch -)
 for option in $("$exe" --help | grep -o -- '^  --[a-z-]*'); do
     grep -q -- "$(echo "$option" | sed 's/-/\\\\-/g')" "$manual" || fail "the manual does not name $option"
