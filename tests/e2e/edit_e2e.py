@@ -82,20 +82,31 @@ def read(path):
         return f.read()
 
 
+def vi_substitutes(term, pattern, replacement):
+    """What an operator types into vi: one substitution over the text, then save and quit."""
+    for command in (":%%s/%s/%s/" % (pattern, replacement), ":wq"):
+        term.typed(command)
+        term.keys("Enter")
+
+
 def leftovers(tmpdir):
     return [n for n in os.listdir(tmpdir) if n.startswith("qmlaunch-")]
+
+
+def check_taken(term, tmpdir, exported, holds, what):
+    """The edit ended with status 0, its text is the schedule's, and its
+    folder (with any swap file of the editor's) is gone."""
+    status = term.status()
+    text = exported()
+    check(status == 0 and holds(text), "%s is taken: %r %r %r" % (what, status, term.screen(), text[:200]))
+    check(not leftovers(tmpdir), "%s leaves nothing behind: %r" % (what, leftovers(tmpdir)))
 
 
 def vi_edit(term, qmlaunch, tmpdir, exported):
     term.start({"EDITOR": "vi"}, qmlaunch + " --edit")
     check(term.shows("Desc      Backup"), "vi shows the text: %r" % term.screen())
-    term.typed(":%s/Backup/Nightly/")
-    term.keys("Enter")
-    term.typed(":wq")
-    term.keys("Enter")
-    status = term.status()
-    check(status == 0 and "Desc      Nightly" in exported(), "an edit in vi is taken: %r %r" % (status, term.screen()))
-    check(not leftovers(tmpdir), "vi's text and its swap file are gone: %r" % leftovers(tmpdir))
+    vi_substitutes(term, "Backup", "Nightly")
+    check_taken(term, tmpdir, exported, lambda text: "Desc      Nightly" in text, "an edit in vi")
 
 
 def nano_edit(term, qmlaunch, tmpdir, exported):
@@ -109,32 +120,21 @@ def nano_edit(term, qmlaunch, tmpdir, exported):
     term.typed("y")
     term.shows("File Name to Write")
     term.keys("Enter")
-    status = term.status()
-    text = exported()
-    check(status == 0 and text.startswith("# the backups run nightly\n# QmLaunch schedule"),
-          "an edit in nano is taken and its comment kept: %r %r" % (status, text[:200]))
-    check(not leftovers(tmpdir), "nano's text is gone: %r" % leftovers(tmpdir))
+    check_taken(term, tmpdir, exported, lambda text: text.startswith("# the backups run nightly\n# QmLaunch schedule"),
+                "an edit in nano, with its comment,")
 
 
 def faulty_edit_again(term, qmlaunch, tmpdir, exported):
     term.start({"EDITOR": "vi"}, qmlaunch + " --edit")
     check(term.shows("Desc      Nightly"), "vi shows the text: %r" % term.screen())
-    term.typed(":%s/^Days .*/Days      Funday/")
-    term.keys("Enter")
-    term.typed(":wq")
-    term.keys("Enter")
+    vi_substitutes(term, "^Days .*", "Days      Funday")
     check(term.shows("Edit it again? (y/n)") and '"Funday" is no weekday' in term.screen(),
           "a faulty edit is told and offered again: %r" % term.screen())
     term.typed("y")
     term.keys("Enter")
     check(term.shows("Days      Funday"), "the same text comes back: %r" % term.screen())
-    term.typed(":%s/Funday/Friday/")
-    term.keys("Enter")
-    term.typed(":wq")
-    term.keys("Enter")
-    status = term.status()
-    check(status == 0 and "Days      Friday" in exported(), "the mended edit is taken: %r %r" % (status, term.screen()))
-    check(not leftovers(tmpdir), "the text is gone: %r" % leftovers(tmpdir))
+    vi_substitutes(term, "Funday", "Friday")
+    check_taken(term, tmpdir, exported, lambda text: "Days      Friday" in text, "the mended edit")
 
 
 def ways_out(term, qmlaunch, tmpdir, schedule):
