@@ -93,11 +93,15 @@ void writeInto(const QString &path, const QByteArray &bytes)
     ::close(fd);
 }
 
+// Read, not set and put back: umask() would change it for every thread.
 mode_t currentUmask()
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+            if (line.startsWith("Umask:"))
+                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    return 022;
 }
 
 // A new file beside the old, renamed over its name: rename() replaces the name
@@ -116,7 +120,7 @@ void replaceFile(const QString &path, const QByteArray &bytes, const struct stat
         throw EInOutError(path, Writing, systemError(error));
     };
     // The old file's mode, or what a new file would get.
-    const mode_t mode = old ? (old->st_mode & 07777) : (0666 & ~currentUmask());
+    const mode_t mode = old ? (old->st_mode & 0777) : (0666 & ~currentUmask());
     try {
         writeAll(fd, bytes, path);
     } catch (...) {

@@ -185,6 +185,17 @@ def check_safe_export(exe, env, tmp, schedule):
     out = run(exe, env, "--export", "/dev/stdout")
     check(out.returncode == 0 and out.stdout == text, "--export /dev/stdout: %d %r" % (out.returncode, out.stderr))
 
+    # A new file as the umask gives it; an old one keeps its mode.
+    plain = os.path.join(tmp, "plain.txt")
+    old_mask = os.umask(0o027)
+    out = run(exe, env, "--export", plain)
+    os.umask(old_mask)
+    check(out.returncode == 0 and stat.S_IMODE(os.stat(plain).st_mode) == 0o640,
+          "a new export as the umask says: %o" % os.stat(plain).st_mode)
+    os.chmod(plain, 0o604)
+    run(exe, env, "--export", plain)
+    check(stat.S_IMODE(os.stat(plain).st_mode) == 0o604, "an export keeps the file's mode: %o" % os.stat(plain).st_mode)
+
     fifo = os.path.join(tmp, "out.fifo")
     os.mkfifo(fifo)
     reader = subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE)
