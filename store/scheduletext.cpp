@@ -319,7 +319,7 @@ void Reader::readTime(Block &b)
                                         "seconds 00 to 59");
     // The bare form with its TimeType carries a damaged record as it is.
     if (prefixed)
-        fail(line, QStringLiteral("\"%1\" is no time: %2").arg(QString::fromLatin1(b.time), rule));
+        fail(line, QStringLiteral("\"%1\" is no time: %2").arg(platform::fromCp1252(b.time), rule));
     else
         warn(line, QStringLiteral("the event begun on line %1 never runs at \"%2\": %3")
                        .arg(b.line)
