@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include "core/eventhistory.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -30,6 +32,7 @@ struct Modifier
 {
     const char *name;
     const char *valueName; // nullptr: a plain switch
+    const char *help;      // for the usage, under the first option it qualifies
     bool available = true;
 };
 
@@ -37,7 +40,7 @@ constexpr ControlCommand None = ControlCommand::Status; // unused for other kind
 
 constexpr Option Options[] = {
     {"--status", Kind::Control, ControlCommand::Status, Takes::Nothing, "", "--json", Group::Launcher,
-     "the mode and the next event: its description, time and day (--json: as JSON)"},
+     "the mode and the next event: its description, time and day"},
     {"--list", Kind::Control, ControlCommand::List, Takes::Nothing, "", "--json", Group::Launcher,
      "every event of the schedule: days, action, next and last run; > marks the next"},
     {"--hold", Kind::Control, ControlCommand::Hold, Takes::Nothing, "", "", Group::Launcher,
@@ -65,8 +68,12 @@ constexpr Option Options[] = {
 };
 
 constexpr Modifier Modifiers[] = {
-    {"--json", nullptr},  {"--since", "DATE"},    {"--until", "DATE"},
-    {"--event", "TEXT"},  {"--outcome", "CLASS"}, {"--follow", nullptr},
+    {"--json", nullptr, "one JSON document instead of lines (--status, --list, --history)"},
+    {"--since", "DATE", "lines from DATE on: YYYY-MM-DD, YYYY-MM-DDTHH:MM[:SS], today or yesterday"},
+    {"--until", "DATE", "lines up to DATE, as --since takes it"},
+    {"--event", "TEXT", "lines of events whose description holds TEXT, in any case"},
+    {"--outcome", "CLASS", "lines of one class of outcome:"}, // the classes follow
+    {"--follow", nullptr, "then the new lines as they are written, until Ctrl-C"},
 };
 
 template<typename Row, size_t N>
@@ -145,6 +152,66 @@ QString readModifiers(const Option &option, const QStringList &arguments, qsizet
     return {};
 }
 
+// Names up to HelpColumn - 1 characters, indent included, share the line with their text.
+constexpr int HelpColumn = 18;
+constexpr int UsageWidth = 79;
+
+// One entry of the usage: the name indented, its text from HelpColumn on,
+// wrapped at UsageWidth.
+QString usageEntry(int indent, const QString &name, const QString &help)
+{
+    const QString margin(HelpColumn, QLatin1Char(' '));
+    QString text = QString(indent, QLatin1Char(' ')) + name;
+    text += text.size() > HelpColumn - 1 ? QLatin1Char('\n') + margin : QString(HelpColumn - text.size(), QLatin1Char(' '));
+    qsizetype column = HelpColumn;
+    bool first = true;
+    for (const QString &word : help.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!first && column + 1 + word.size() > UsageWidth) {
+            text += QLatin1Char('\n') + margin;
+            column = HelpColumn;
+        } else if (!first) {
+            text += QLatin1Char(' ');
+            ++column;
+        }
+        text += word;
+        column += word.size();
+        first = false;
+    }
+    return text + QLatin1Char('\n');
+}
+
+QString modifierHelp(const Modifier &modifier)
+{
+    QString help = QLatin1String(modifier.help);
+    if (QLatin1String(modifier.name) == QLatin1String("--outcome")) {
+        QStringList names;
+        for (const auto &named : TEventHistory::outcomeClassNames())
+            names << QLatin1String(named.name);
+        help += QLatin1Char(' ') + names.join(QStringLiteral(", "));
+    }
+    return help;
+}
+
+// The qualifiers of an option, each under the first option that takes it.
+QString modifiersUsage(const Option &option)
+{
+    QString text;
+    for (const Modifier &modifier : Modifiers) {
+        if (!modifier.available || !allows(option, QLatin1String(modifier.name)))
+            continue;
+        const Option *first = std::find_if(std::begin(Options), std::end(Options), [&](const Option &o) {
+            return o.help && o.available && allows(o, QLatin1String(modifier.name));
+        });
+        if (first != &option)
+            continue;
+        QString name = QLatin1String(modifier.name);
+        if (modifier.valueName)
+            name += QLatin1Char(' ') + QLatin1String(modifier.valueName);
+        text += usageEntry(4, name, modifierHelp(modifier));
+    }
+    return text;
+}
+
 QString usageOf(Group group)
 {
     QString text;
@@ -156,10 +223,8 @@ QString usageOf(Group group)
             name += QLatin1Char(' ') + QLatin1String(option.valueName);
         else if (option.takes == Takes::Optional)
             name += QStringLiteral(" [%1]").arg(QLatin1String(option.valueName));
-        // A long name takes a line of its own.
-        text += name.size() > 15 ? QStringLiteral("  %1\n  %2 ").arg(name, QString(15, QLatin1Char(' ')))
-                                 : QStringLiteral("  %1 ").arg(name, -15);
-        text += QLatin1String(option.help) + QLatin1Char('\n');
+        text += usageEntry(2, name, QLatin1String(option.help));
+        text += modifiersUsage(option);
     }
     return text;
 }

@@ -95,15 +95,34 @@ uint16_t shellErrorFromGError(const GError *error)
 
 } // namespace
 
+namespace {
+
+// The application that opens the file, or none.
+GObjectPtr<GAppInfo> defaultApplicationFor(GFile *file, const QByteArray &encodedPath)
+{
+    const QByteArray type = contentTypeOf(file, encodedPath);
+    GObjectPtr<GAppInfo> app(type.isEmpty() ? nullptr : g_app_info_get_default_for_type(type.constData(), FALSE));
+    if (!app || !G_IS_DESKTOP_APP_INFO(app.get()))
+        return GObjectPtr<GAppInfo>(nullptr);
+    return app;
+}
+
+} // namespace
+
+bool DocumentOpener::hasApplication(const QString &path)
+{
+    const QByteArray encodedPath = QFile::encodeName(path);
+    GObjectPtr<GFile> file(g_file_new_for_path(encodedPath.constData()));
+    return bool(defaultApplicationFor(file.get(), encodedPath));
+}
+
 DocumentOpener::Result DocumentOpener::open(const QString &path, const QString &workDir)
 {
     Result result;
     const QByteArray encodedPath = QFile::encodeName(path);
     GObjectPtr<GFile> file(g_file_new_for_path(encodedPath.constData()));
-    const QByteArray type = contentTypeOf(file.get(), encodedPath);
-    GObjectPtr<GAppInfo> app(type.isEmpty() ? nullptr
-                                            : g_app_info_get_default_for_type(type.constData(), FALSE));
-    if (!app || !G_IS_DESKTOP_APP_INFO(app.get())) {
+    GObjectPtr<GAppInfo> app = defaultApplicationFor(file.get(), encodedPath);
+    if (!app) {
         result.outcome = Result::Outcome::NoApplication;
         result.error = ErrorNoAssociation;
         return result;

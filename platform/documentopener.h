@@ -26,6 +26,8 @@ public:
     };
 
     static Result open(const QString &path, const QString &workDir);
+    // Whether open() would find an application for the file.
+    static bool hasApplication(const QString &path);
 };
 
 } // namespace platform

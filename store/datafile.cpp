@@ -75,7 +75,8 @@ QString DataFile::ReadResult::notice(const QString &name) const
     const QString count = notReadAtLeast ? QStringLiteral("at least %1").arg(notRead) : QString::number(notRead);
     return QStringLiteral("The data file %1 holds more than %2 records: only the first %2 were read, and "
                           "%3 more were not read. The launcher lists and runs only those it read; a save "
-                          "of the configuration keeps the rest after them, unchanged.")
+                          "of the configuration keeps the rest behind them only when it keeps all %2, and "
+                          "drops them otherwise.")
         .arg(name)
         .arg(int(MAX_EVENTS))
         .arg(count);
@@ -125,30 +126,41 @@ namespace {
 // Where the records that no read takes in begin.
 constexpr qint64 UnreadFrom = qint64(MAX_EVENTS) * TEvent::RecordSize;
 
-// The old file's bytes from UnreadFrom on, open for reading; closed when it
-// holds no whole record there (the bytes of an incomplete last record go, as
-// from any file). A table of more than MAX_EVENTS records came from no read
-// (the dialog keeps the list within them): it is the whole schedule.
-void openUnreadTail(QFile &old, const TEventArray &table)
+// The whole records of the old file from UnreadFrom on (the bytes of an
+// incomplete last record go, as from any file).
+qint64 unreadRecords(const QString &path)
 {
-    if (table.count() > MAX_EVENTS || !regularFileExists(old.fileName(), QStringLiteral("create the data file"))
-        || QFileInfo(old.fileName()).size() < UnreadFrom + TEvent::RecordSize)
-        return;
-    if (!old.open(QIODevice::ReadOnly))
-        throw EInOutError(old.fileName(),
-                          QStringLiteral("read the records past the first %1, to keep them").arg(int(MAX_EVENTS)),
-                          old.errorString());
+    if (!regularFileExists(path, QStringLiteral("create the data file")))
+        return 0;
+    return std::max<qint64>(0, (QFileInfo(path).size() - UnreadFrom) / TEvent::RecordSize);
 }
 
 } // namespace
 
-void DataFile::save(const QString &path, const TEventArray &table)
+QString DataFile::SaveResult::notice(const QString &name) const
+{
+    if (dropped <= 0)
+        return {};
+    return QStringLiteral("The %1 record(s) of %2 past its first %3, which were never read, are dropped: behind "
+                          "fewer than %3 events they would have run unseen.")
+        .arg(dropped)
+        .arg(name)
+        .arg(int(MAX_EVENTS));
+}
+
+DataFile::SaveResult DataFile::save(const QString &path, const TEventArray &table)
 {
     // The first save of a schedule in the user's data folder.
     QDir().mkpath(QFileInfo(path).absolutePath());
+    SaveResult result;
+    const qint64 unread = unreadRecords(path);
+    // Behind a full table the unread records lie where they lay; a table of
+    // more than MAX_EVENTS records came from no read and is the whole schedule.
+    const bool keepTail = unread > 0 && table.count() == MAX_EVENTS;
     QFile old(path);
-    openUnreadTail(old, table);
-    const bool keepTail = old.isOpen();
+    if (keepTail && !old.open(QIODevice::ReadOnly))
+        throw EInOutError(path, QStringLiteral("read the records past the first %1, to keep them").arg(int(MAX_EVENTS)),
+                          old.errorString());
 
     FileSaver file(path, QStringLiteral("data file"));
     if (keepTail)
@@ -167,6 +179,9 @@ void DataFile::save(const QString &path, const TEventArray &table)
     if (keepTail)
         file.copyFrom(old, UnreadFrom, QStringLiteral("keep the records past the first %1").arg(int(MAX_EVENTS)));
     file.commit();
+    if (!keepTail)
+        result.dropped = unread;
+    return result;
 }
 
 void DataFile::setWriteFaultHook(std::function<bool(int)> hook)

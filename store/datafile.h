@@ -48,14 +48,26 @@ public:
     // each set for that day alone.
     static void appendSplit(const TEvent &record, TEventArray &table);
 
+    // What a save left out: the records of the old file past its first
+    // MAX_EVENTS, which no read takes in.
+    struct SaveResult
+    {
+        qint64 dropped = 0; // whole records
+
+        // For the operator, one line; empty when nothing was dropped.
+        QString notice(const QString &name) const;
+    };
+
     // Writes the table in its order, replacing the file whole (in place where
-    // its folder may not be written to). The old file's bytes past its first
-    // MAX_EVENTS records, which no read takes in, follow the table unchanged:
-    // a save never drops what the launcher did not show (a table of more than
-    // MAX_EVENTS records, which no read gives, replaces them). Such a file is
-    // never written in place, where a failure could lose them. A missing folder
-    // is made first. On any failure the old file stays and EInOutError is thrown.
-    static void save(const QString &path, const TEventArray &table);
+    // its folder may not be written to). The old file's records past its
+    // first MAX_EVENTS, which no read takes in, stay where they lay only when
+    // the table fills those MAX_EVENTS: behind a shorter table they would
+    // become records that run, though no one saw them. Otherwise they are
+    // dropped, and the result says how many. A file whose records past the
+    // first are kept is never written in place, where a failure could lose
+    // them. A missing folder is made first. On any failure the old file stays
+    // and EInOutError is thrown.
+    static SaveResult save(const QString &path, const TEventArray &table);
 
     // Test hook: called before each record is written with its index; returning
     // false makes that write fail as a full disk would.

@@ -1,6 +1,7 @@
 #include "scheduletext.h"
 
 #include "store/printable.h"
+#include "store/timetext.h"
 
 #include "platform/cp1252.h"
 
@@ -99,7 +100,9 @@ void formatEvent(QString &text, const TEvent &e)
 {
     text += QStringLiteral("\nEvent\n");
     addLine(text, Desc, escaped(e.Desc));
-    if (e.TimeType == TIME_SETTIME || e.TimeType == TIME_WAITFOR) {
+    // A damaged time (only a damaged data file holds one) keeps its record in
+    // the bare form, since the prefixed form takes only times that run.
+    if ((e.TimeType == TIME_SETTIME || e.TimeType == TIME_WAITFOR) && timetext::parse(e.Time.toQString())) {
         addLine(text, Time, (e.TimeType == TIME_SETTIME ? QStringLiteral("@") : QStringLiteral("+")) + escaped(e.Time));
     } else {
         addLine(text, Time, escaped(e.Time));
@@ -119,7 +122,7 @@ void formatEvent(QString &text, const TEvent &e)
 
 bool isBlank(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r');
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
 QString trimmed(const QString &line)
@@ -149,18 +152,22 @@ struct Block
 class Reader
 {
 public:
-    explicit Reader(QList<ScheduleText::Error> &errors)
-        : m_errors(errors)
+    explicit Reader(ScheduleText::Report &report)
+        : m_report(report)
+        , m_errors(report.errors)
     {
     }
 
     void readLine(int number, const QString &line);
     void finish() { closeBlock(); }
     std::vector<TEvent> &events() { return m_events; }
+    const QList<int> &eventLines() const { return m_eventLines; }
+    void fail(int line, const QString &what) { m_errors.append({line, what}); }
 
 private:
-    void fail(int line, const QString &what) { m_errors.append({line, what}); }
+    void warn(int line, const QString &what) { m_report.warnings.append({line, what}); }
     void closeBlock();
+    void readTime(Block &b);
     void readField(Field field, const QString &value);
     std::optional<QByteArray> bytesOf(const QString &value);
     void failOnCharacterOutside(const QString &text);
@@ -172,8 +179,10 @@ private:
     std::optional<uint8_t> flag(const QString &value, Field field);
     void readDays(const QString &value);
 
+    ScheduleText::Report &m_report;
     QList<ScheduleText::Error> &m_errors;
     std::vector<TEvent> m_events;
+    QList<int> m_eventLines;
     std::optional<Block> m_block;
     int m_line = 0;
 };
@@ -191,6 +200,8 @@ void Reader::readLine(int number, const QString &raw)
     const QString value = trimmed(line.mid(gap));
     if (name.compare(QLatin1String("Event"), Qt::CaseInsensitive) == 0) {
         closeBlock();
+        if (int(m_events.size()) == MAX_EVENTS)
+            fail(number, QStringLiteral("a schedule holds at most %1 events; this is one more").arg(int(MAX_EVENTS)));
         m_block.emplace();
         m_block->line = number;
         if (!value.isEmpty())
@@ -271,28 +282,48 @@ void Reader::closeBlock()
     for (const Field required : {Desc, Time, Days, Action})
         if (!b.seenAt[required])
             fail(b.line, QStringLiteral("the event begun here has no %1").arg(QLatin1String(FieldNames[required])));
-    if (b.seenAt[Time]) {
-        QByteArray text = b.time;
-        if (!b.seenAt[TimeType]) {
-            // The prefix gives the type; without a TimeType line there must be one.
-            if (text.startsWith('@'))
-                b.event.TimeType = TIME_SETTIME;
-            else if (text.startsWith('+'))
-                b.event.TimeType = TIME_WAITFOR;
-            else
-                fail(b.seenAt[Time], QStringLiteral("Time begins with @ (a time of day) or + (a wait), "
-                                                    "unless a TimeType line gives its type"));
-            text.remove(0, 1);
-        }
-        if (text.size() > TTimeText::capacity)
-            fail(b.seenAt[Time], QStringLiteral("Time holds at most %1 characters, this one has %2")
-                                     .arg(TTimeText::capacity)
-                                     .arg(text.size()));
-        else
-            b.event.Time.assignBytes(text.constData(), int(text.size()));
-    }
+    if (b.seenAt[Time])
+        readTime(b);
     m_events.push_back(b.event);
+    m_eventLines.append(b.line);
     m_block.reset();
+}
+
+void Reader::readTime(Block &b)
+{
+    const int line = b.seenAt[Time];
+    QByteArray text = b.time;
+    const bool prefixed = !b.seenAt[TimeType];
+    if (prefixed) {
+        // The prefix gives the type; without a TimeType line there must be one.
+        if (text.startsWith('@'))
+            b.event.TimeType = TIME_SETTIME;
+        else if (text.startsWith('+'))
+            b.event.TimeType = TIME_WAITFOR;
+        else
+            return fail(line, QStringLiteral("Time begins with @ (a time of day) or + (a wait), "
+                                             "unless a TimeType line gives its type"));
+        text.remove(0, 1);
+    }
+    if (text.size() > TTimeText::capacity) {
+        fail(line, QStringLiteral("Time holds at most %1 characters, this one has %2")
+                       .arg(TTimeText::capacity)
+                       .arg(text.size()));
+        return;
+    }
+    b.event.Time.assignBytes(text.constData(), int(text.size()));
+    const bool runs = b.event.TimeType == TIME_SETTIME || b.event.TimeType == TIME_WAITFOR;
+    if (!runs || timetext::parse(b.event.Time.toQString()))
+        return;
+    const QString rule = QStringLiteral("a time is HH:MM:SS, two digits each, hours 00 to 23, minutes and "
+                                        "seconds 00 to 59");
+    // The bare form with its TimeType carries a damaged record as it is.
+    if (prefixed)
+        fail(line, QStringLiteral("\"%1\" is no time: %2").arg(platform::fromCp1252(b.time), rule));
+    else
+        warn(line, QStringLiteral("the event begun on line %1 never runs at \"%2\": %3")
+                       .arg(b.line)
+                       .arg(b.event.Time.toQString(), rule));
 }
 
 std::optional<QByteArray> Reader::bytesOf(const QString &value)
@@ -477,19 +508,47 @@ QByteArray ScheduleText::format(const TEventArray &table)
     return text.toUtf8();
 }
 
-QList<ScheduleText::Error> ScheduleText::parse(const QByteArray &text, TEventArray &table)
+namespace {
+
+// Enough to mend a text by; a text with more faults is no schedule at all.
+constexpr int MaxErrors = 20;
+
+bool isExportedEmptySchedule(QByteArrayView text)
 {
-    QList<Error> errors;
-    Reader reader(errors);
+    const QByteArray first = headerComment(0).toUtf8();
+    return text.startsWith(QByteArrayView(first).first(first.indexOf('\n') + 1));
+}
+
+} // namespace
+
+ScheduleText::Report ScheduleText::read(const QByteArray &text, TEventArray &table)
+{
+    Report report;
+    QList<Error> &errors = report.errors;
+    Reader reader(report);
     QByteArrayView rest(text);
     if (rest.startsWith("\xEF\xBB\xBF"))
         rest = rest.sliced(3);
+    const QByteArrayView whole = rest;
     int number = 0;
     while (!rest.isEmpty()) {
+        if (errors.size() >= MaxErrors) {
+            errors.append({number + 1, QStringLiteral("more than %1 faults; the check stops here").arg(MaxErrors)});
+            break;
+        }
         const qsizetype end = rest.indexOf('\n');
-        const QByteArrayView bytes = end < 0 ? rest : rest.first(end);
+        QByteArrayView bytes = end < 0 ? rest : rest.first(end);
         rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
         ++number;
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        // A text saved with the old Mac line ends reads as one line: told,
+        // not taken as one long comment.
+        if (bytes.contains('\r')) {
+            errors.append({number, QStringLiteral("a carriage return (CR) ends a line here without a line feed; "
+                                                  "save the text with LF (or CR LF) line ends")});
+            continue;
+        }
         QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
         const QString line = utf8.decode(bytes);
         if (utf8.hasError()) {
@@ -499,12 +558,23 @@ QList<ScheduleText::Error> ScheduleText::parse(const QByteArray &text, TEventArr
         reader.readLine(number, line);
     }
     reader.finish();
+    report.eventLines = reader.eventLines();
+    // Nothing to run from a text that was not empty is a mistake far more
+    // often than a wish: only the exported empty schedule empties it.
+    if (errors.isEmpty() && reader.events().empty() && !whole.isEmpty() && !isExportedEmptySchedule(whole))
+        reader.fail(number, QStringLiteral("the text names no event; to empty the schedule, import what "
+                                           "qmlaunch --export writes for an empty one"));
     // A missing field is found at the end of its event, and told at its start.
     std::stable_sort(errors.begin(), errors.end(), [](const Error &a, const Error &b) { return a.line < b.line; });
     if (!errors.isEmpty())
-        return errors;
+        return report;
     table.clear();
     for (const TEvent &event : reader.events())
         table.append(std::make_unique<TEvent>(event));
-    return errors;
+    return report;
+}
+
+QList<ScheduleText::Error> ScheduleText::parse(const QByteArray &text, TEventArray &table)
+{
+    return read(text, table).errors;
 }

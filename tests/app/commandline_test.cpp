@@ -1,5 +1,6 @@
 // Which command lines steer a running launcher, and which start one.
 #include "app/commandline.h"
+#include "core/eventhistory.h"
 #include "support/qtprinters.h"
 
 #include <gtest/gtest.h>
@@ -105,8 +106,13 @@ TEST(CommandLine, TheUsageListsEachOption)
     const QString usage = controlOptionsUsage() + otherOptionsUsage();
     for (const char *option : {"--status", "--list", "--hold", "--run", "--skip", "--run-now EVENT", "--skip-next EVENT",
                                "--export [FILE]", "--import FILE", "--check FILE", "--edit", "--history [N]", "--help",
-                               "--version"})
+                               "--version", "--json", "--since DATE", "--until DATE", "--event TEXT", "--outcome CLASS",
+                               "--follow"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
+    // Every class --outcome takes, as its error names them.
+    const QString outcomes = usage.section(QStringLiteral("--outcome CLASS"), 1).section(QStringLiteral("--follow"), 0, 0);
+    for (const auto &named : TEventHistory::outcomeClassNames())
+        EXPECT_TRUE(outcomes.contains(QLatin1String(named.name))) << named.name;
     // A long name takes a line of its own, its text the next.
     EXPECT_TRUE(usage.contains(QStringLiteral("  --skip-next EVENT\n                  skip that event's next run only\n")))
         << usage.toStdString();

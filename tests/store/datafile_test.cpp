@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -227,27 +228,55 @@ TEST_F(DataFileTest, ReadsTheFirstThousandRecordsAndCountsTheRest)
     EXPECT_TRUE(result.notice("pipe").contains("at least 1 more")) << result.notice("pipe").toStdString();
 }
 
-TEST_F(DataFileTest, ASaveKeepsTheRecordsNotReadByteForByte)
+// The records past the first thousand were never shown: they stay behind a
+// full table, where they lay, and go (saying so) behind any other, where they
+// would become events that run.
+TEST_F(DataFileTest, TheRecordsNotReadStayWhereTheyLayOrGo)
 {
-    const QByteArray old = numberedRecords(1003) + QByteArray(100, 'z');
-    writeBytes(path, old);
-    DataFile::read(path, false, table);
-    // The operator deletes the first row and renames another.
-    table.removeAt(0);
-    table.at(0)->Desc.assign("renamed");
-    DataFile::save(path, table);
-
+    const QByteArray old = numberedRecords(1500) + QByteArray(100, 'z');
     const qint64 tailFrom = 1000 * qint64(TEvent::RecordSize);
-    const QByteArray saved = readBytes(path);
-    ASSERT_EQ(saved.size(), 999 * TEvent::RecordSize + old.size() - tailFrom);
-    EXPECT_EQ(saved.mid(999 * TEvent::RecordSize), old.mid(tailFrom)) << "the unread records and trailer";
-    EXPECT_EQ(saved.mid(TEvent::RecordSize, 998 * TEvent::RecordSize),
-              old.mid(2 * TEvent::RecordSize, 998 * TEvent::RecordSize));
-    // The next read takes in the first record it did not read before.
-    const DataFile::ReadResult again = DataFile::read(path, false, table);
-    EXPECT_EQ(table.at(0)->Desc.toQString(), "renamed");
-    EXPECT_EQ(table.at(999)->Desc.toQString(), "r1001");
-    EXPECT_EQ(again.notRead, 2);
+    struct Case
+    {
+        const char *name;
+        std::function<void(TEventArray &)> change;
+        int saved;    // records written from the table
+        bool keepsTail;
+    } cases[] = {
+        {"a row renamed", [](TEventArray &t) { t.at(3)->Desc.assign("renamed"); }, 1000, true},
+        {"a row deleted", [](TEventArray &t) { t.removeAt(0); }, 999, false},
+        {"two events replace them all",
+         [](TEventArray &t) {
+             t.clear();
+             for (const char *desc : {"a", "b"}) {
+                 auto e = std::make_unique<TEvent>();
+                 e->Desc.assign(desc);
+                 t.append(std::move(e));
+             }
+         },
+         2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, old);
+        DataFile::read(path, false, table);
+        c.change(table);
+        const DataFile::SaveResult result = DataFile::save(path, table);
+        const QByteArray saved = readBytes(path);
+        if (c.keepsTail) {
+            EXPECT_EQ(result.dropped, 0);
+            EXPECT_TRUE(result.notice(path).isEmpty());
+            EXPECT_EQ(saved.mid(tailFrom), old.mid(tailFrom)) << "the unread records and trailer, in their place";
+        } else {
+            EXPECT_EQ(result.dropped, 500);
+            EXPECT_TRUE(result.notice(path).contains(QStringLiteral("The 500 record(s) of %1").arg(path)))
+                << result.notice(path).toStdString();
+            EXPECT_EQ(saved.size(), c.saved * TEvent::RecordSize);
+        }
+        // What the next read takes in is what the table held, and no more.
+        const DataFile::ReadResult again = DataFile::read(path, false, table);
+        EXPECT_EQ(table.count(), c.saved);
+        EXPECT_EQ(again.notRead, c.keepsTail ? 500 : 0);
+    }
 }
 
 TEST_F(DataFileTest, ASparseTailStaysSparseAndInItsPlace)

@@ -183,7 +183,8 @@ TEST_F(SharedInstall, AFailedWriteInPlacePutsTheOldContentsBack)
 
 TEST_F(SharedInstall, AFileWithRecordsNotReadIsNotWrittenInPlace)
 {
-    // More records than a read takes: in place, a failure could lose the rest.
+    // More records than a read takes, kept behind a full table: in place, a
+    // failure could lose them.
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
     ASSERT_EQ(runOnce(path, 1003, 1), 0);
     if (::geteuid() == 0)
@@ -191,7 +192,7 @@ TEST_F(SharedInstall, AFileWithRecordsNotReadIsNotWrittenInPlace)
     else
         ::chmod(QFile::encodeName(folder).constData(), 0555);
     QString output;
-    EXPECT_EQ(runOnce(path, 7, 2, &output, asSaver), 1);
+    EXPECT_EQ(runOnce(path, 1000, 2, &output, asSaver), 1);
     EXPECT_NE(output.indexOf("not written in place"), -1) << output.toStdString();
     EXPECT_EQ(generationOf(path, 1003), 1);
 }

@@ -193,6 +193,15 @@ TEST(ScheduleText, FaultsAreRefusedWithTheirLinesAndNothingIsTaken)
         {event + "Force maybe\n", 6, "Force is yes, no, or a number from 0 to 255"},
         {"Event\nDesc A\nTime 08:00:00\nDays Monday\nAction launch\nTimeType x\n", 6, "TimeType takes a number"},
         {"Event 1\nDesc A\nTime @08:00:00\nDays Monday\nAction launch\n", 1, "stands alone"},
+        {"Event\nDesc A\nTime @24:00:00\nDays Monday\nAction launch\n", 3, "\"@24:00:00\" is no time"},
+        {"Event\nDesc A\nTime @12:60:00\nDays Monday\nAction launch\n", 3, "minutes and seconds 00 to 59"},
+        {"Event\nDesc A\nTime +00:00:60\nDays Monday\nAction launch\n", 3, "\"+00:00:60\" is no time"},
+        {"Event\nDesc A\nTime @7:30\nDays Monday\nAction launch\n", 3, "two digits each"},
+        {"Event\nDesc A\nTime @ 8:00:00\nDays Monday\nAction launch\n", 3, "is no time"},
+        {event + "Desc B\r# more\r\n", 6, "a carriage return (CR) ends a line here"},
+        {"\n# only a comment\n", 2, "the text names no event"},
+        {"  \n", 1, "the text names no event"},
+        {event.repeated(1001), 5001, "a schedule holds at most 1000 events"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -206,6 +215,15 @@ TEST(ScheduleText, FaultsAreRefusedWithTheirLinesAndNothingIsTaken)
     }
 }
 
+TEST(ScheduleText, AFloodOfFaultsIsCutShortAndSaysSo)
+{
+    TEventArray table;
+    const QList<ScheduleText::Error> errors = ScheduleText::parse(QByteArray("Colour red\n").repeated(100000), table);
+    ASSERT_EQ(errors.size(), 21);
+    EXPECT_EQ(errors.last().line, 21);
+    EXPECT_EQ(errors.last().what, "more than 20 faults; the check stops here");
+}
+
 TEST(ScheduleText, EveryFaultOfATextIsToldInLineOrder)
 {
     const QByteArray text = "Event\nDesc A\nColour red\nTime 8\nEvent\nDays Sunday\nAction exit\nWait perhaps\n";
@@ -215,4 +233,43 @@ TEST(ScheduleText, EveryFaultOfATextIsToldInLineOrder)
         lines << e.line;
     // 1: no Days, no Action; 3: the field; 4: no prefix; 5: no Desc, no Time; 8: the flag.
     EXPECT_EQ(lines, (QList<int>{1, 1, 3, 4, 5, 5, 8}));
+}
+
+// Only two texts empty the schedule: the one written for an empty schedule,
+// and an empty file.
+TEST(ScheduleText, OnlyTheEmptyScheduleOrAnEmptyFileEmptiesIt)
+{
+    TEventArray none;
+    for (const QByteArray &text : {ScheduleText::format(none), QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        SCOPED_TRACE(text.toStdString());
+        TEventArray table;
+        table.append(std::make_unique<TEvent>());
+        EXPECT_TRUE(ScheduleText::parse(text, table).isEmpty());
+        EXPECT_TRUE(table.isEmpty());
+    }
+}
+
+// A damaged time (from a damaged data file) comes back as it was, in the bare
+// form, and is told as one that never runs; a thousand events is a full schedule.
+TEST(ScheduleText, ADamagedTimeKeepsItsRecordAndIsToldAndAFullScheduleIsTaken)
+{
+    TEventArray table;
+    auto damaged = std::make_unique<TEvent>();
+    damaged->Desc.assign("late");
+    damaged->Time.assign("25:00:00");
+    damaged->TimeType = TIME_SETTIME;
+    table.append(std::move(damaged));
+    const QByteArray text = ScheduleText::format(table);
+    EXPECT_TRUE(text.contains("Time      25:00:00\nTimeType  2\n")) << text.toStdString();
+    TEventArray back;
+    const ScheduleText::Report report = ScheduleText::read(text, back);
+    ASSERT_TRUE(report.errors.isEmpty());
+    EXPECT_EQ(imageOf(back), imageOf(table));
+    ASSERT_EQ(report.warnings.size(), 1);
+    EXPECT_TRUE(report.warnings.first().what.contains("never runs at \"25:00:00\"")) << report.warnings.first().what.toStdString();
+    EXPECT_EQ(report.eventLines, QList<int>{5});
+
+    const QByteArray event = "Event\nDesc A\nTime @08:00:00\nDays Monday\nAction launch\n";
+    EXPECT_TRUE(ScheduleText::read(event.repeated(1000), back).errors.isEmpty());
+    EXPECT_EQ(back.count(), 1000);
 }
