@@ -87,6 +87,13 @@ QPushButton *makeButton(QWidget *parent, const QString &caption, const QRect &pl
     return button;
 }
 
+// The title of the launcher's notices and notifications: the program and its
+// version as the build names it.
+QString noticeTitle()
+{
+    return QStringLiteral("QmLaunch %1").arg(QCoreApplication::applicationVersion());
+}
+
 } // namespace
 
 TMainForm::TMainForm(const MainFormOptions &options)
@@ -216,7 +223,7 @@ void TMainForm::FormCreate()
         ExePath += QLatin1Char('/');
     TLauncher::Options options;
     options.historyPath = m_options.historyPath;
-    options.noticeTitle = ApplicationTitle;
+    options.noticeTitle = noticeTitle();
     options.scheduleKey = platform::InstanceLock::keyFor(dataPath());
     options.version = QCoreApplication::applicationVersion();
     options.dataPath = dataPath();
@@ -438,7 +445,7 @@ void TMainForm::showNotice(const QString &text)
     if (!messageBoxesShown())
         return;
     // Not modal: the schedule keeps ticking while the message is up.
-    auto *box = new QMessageBox(QMessageBox::Warning, ApplicationTitle, text, QMessageBox::Ok, this);
+    auto *box = new QMessageBox(QMessageBox::Warning, noticeTitle(), text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();

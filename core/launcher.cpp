@@ -197,14 +197,17 @@ void TLauncher::acceptEdit(const QDateTime &now, const EditedOptions &options)
     m_now = now;
     if (!m_configuring)
         return;
+    DataFile::SaveResult saved;
     try {
         if (!m_options.dataPath.isEmpty())
-            SaveConfiguration(m_options.dataPath, m_options.settingsPath, *m_table, options.hold,
-                              options.resumeByClock, options.quarnPath);
+            saved = SaveConfiguration(m_options.dataPath, m_options.settingsPath, *m_table, options.hold,
+                                      options.resumeByClock, options.quarnPath);
     } catch (...) {
         endEditOnHold(now);
         throw;
     }
+    if (const QString dropped = saved.notice(m_options.dataPath); !dropped.isEmpty())
+        emit notice(dropped);
     // What is stored now is the table as edited.
     m_stored.clear();
     for (int i = 0; i < m_table->count(); ++i)

@@ -52,13 +52,16 @@ def main():
         launcher = None
         try:
             time.sleep(1)
+            version = subprocess.run([exe, "--version"], env=env, capture_output=True, text=True).stdout.split()
+            title = "QmLaunch " + version[-1]
             launcher = subprocess.Popen([exe], env=env)
             # The message's own window is up before the exit event.
             seen_message = False
             deadline = time.time() + 30
             while time.time() < deadline and launcher.poll() is None and not seen_message:
                 tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-                seen_message = "Quillmoor Launcher v0.95" in tree
+                # Titled with the program's name and version, as --version says.
+                seen_message = title in tree
                 time.sleep(0.2)
             if not seen_message:
                 print("FAIL: the notification's window never showed")
