@@ -13,11 +13,28 @@ const QString IdentityTag = QStringLiteral("id=");
 const QString ScheduleTag = QStringLiteral("schedule=");
 const QString OldMomentFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
+// Exactly "yyyy-MM-ddTHH:mm:ss+HH:MM", digit for digit: Qt's ISO reader takes
+// looser texts ("02:30.5" as half a minute), which would not be written back
+// the same.
+bool isMomentText(const QString &text)
+{
+    static const QString Shape = QStringLiteral("dddd-dd-ddTdd:dd:dd+dd:dd");
+    if (text.size() != Shape.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar want = Shape[i], got = text[i];
+        if (want == QLatin1Char('d') ? !(got >= QLatin1Char('0') && got <= QLatin1Char('9'))
+            : want == QLatin1Char('+') ? got != QLatin1Char('+') && got != QLatin1Char('-')
+                                       : got != want)
+            return false;
+    }
+    return true;
+}
+
 QDateTime parsedMoment(const QString &text, bool &oldForm)
 {
-    // Exactly "yyyy-MM-ddTHH:mm:ss+HH:MM": Qt's ISO reader takes looser texts.
     oldForm = false;
-    if (text.size() == 25 && text[10] == QLatin1Char('T') && (text[19] == QLatin1Char('+') || text[19] == QLatin1Char('-')))
+    if (isMomentText(text))
         return QDateTime::fromString(text, Qt::ISODate);
     oldForm = true;
     return QLocale::c().toDateTime(text, OldMomentFormat);
