@@ -144,6 +144,7 @@ TEST(HistoryLine, TimesCarryTheirOffsetAndOldLinesAreStillRead)
         {"three fields", "2026-12-21T07:59:50+01:00\t@08:00:00\tJob", false},
         {"no time", "yesterday\t@08:00:00\tJob\tstarted", false},
         {"a time without its offset", "2026-12-21T07:59:50\t@08:00:00\tJob\tstarted", false},
+        {"a fraction of a minute", "2026-12-21T07:59.50+01:00\t@08:00:00\tJob\tstarted", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(THistoryLine::parse(c.text).has_value(), c.read) << c.name;
