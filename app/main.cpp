@@ -13,6 +13,7 @@
 #include "controls/noticewindow.h"
 #include "platform/brokenpipes.h"
 #include "platform/desktop.h"
+#include "platform/displayloss.h"
 #include "platform/graphicalsession.h"
 #include "platform/instancelock.h"
 #include "platform/clock.h"
@@ -22,10 +23,12 @@
 #include "store/historylog.h"
 #include "store/settingsfile.h"
 
+#include <QPointer>
 #include <QTextStream>
 #include <QThreadPool>
 #include <cstdio>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -61,7 +64,9 @@ void printUsage(FILE *to)
                  "\n"
                  "Exit codes: 0 done; 1 no launcher runs for this schedule, or it cannot be\n"
                  "reached, or a file cannot be read or written; 2 bad usage, or a schedule\n"
-                 "text with faults; 3 the launcher cannot do it while a dialog is open.\n"
+                 "text with faults; 3 the launcher cannot do it while a dialog is open;\n"
+                 "4 the launcher stopped because its display connection broke (the\n"
+                 "compositor or the X server went): start it again with the desktop.\n"
                  "See man qmlaunch for the schedule's text form.\n"
                  "\n"
                  "The schedule:  %s\n"
@@ -70,6 +75,29 @@ void printUsage(FILE *to)
                  "On the session bus:  %s, object %s\n",
                  Version, options.constData(), others.constData(), schedule.constData(), settings.constData(),
                  history.constData(), busName.constData(), objectPath.constData());
+}
+
+// Qt's platform plugin ends the process when its display connection breaks
+// (sway restarted, Xwayland killed), saying so in a message just before: the
+// history is told why, and the exit status is one of its own, so that what
+// started the launcher can tell this end from a failure to start.
+QtMessageHandler g_previousHandler = nullptr;
+QPointer<TMainForm> g_form;
+
+void watchForDisplayLoss(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    if (!platform::isDisplayLoss(message))
+        return;
+    if (g_form) {
+        if (TLauncher *launcher = g_form->launcher())
+            launcher->stopped(platform::Clock::now(), TEventHistory::Stop::DisplayBroke, 0, message);
+    }
+    std::fflush(stderr);
+    ::_exit(exitcode::DisplayBroke);
 }
 
 QStringList argumentsAfterName(int argc, char *argv[])
@@ -121,6 +149,8 @@ int askRunningLauncher(int argc, char *argv[], const QString &schedule, const QS
 
 int runLauncher(int argc, char *argv[], const QString &schedule)
 {
+    // Before the platform plugin connects, which may already fail.
+    g_previousHandler = qInstallMessageHandler(watchForDisplayLoss);
     TApplication app(argc, argv);
     app.setApplicationVersion(QString::fromLatin1(Version));
     if (const QStringList missing = initResources(); !missing.isEmpty()) {
@@ -165,6 +195,7 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
     MainFormOptions options;
     options.arguments = arguments;
     auto *form = new TMainForm(options);
+    g_form = form;
     QObject::connect(form, &TMainForm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // Stopped by a signal: the history says so, and the launcher ends as
     // by its close box.

@@ -118,11 +118,13 @@ void activateWindow(QWindow &window, const QString &token)
         activateX11Window(uint32_t(window.winId()), token);
         return;
     }
-    // Qt's Wayland plugin takes the token from here, once, for the next
-    // activation request.
+    // Qt's Wayland plugin takes the token from here for the activation
+    // request it makes at once, and leaves it there when the compositor has
+    // no xdg-activation: it is not for anything after.
     if (platform == QLatin1String("wayland") && !token.isEmpty())
         qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
     window.requestActivate();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
     // GNOME Shell may keep a window back that asks for itself; our
     // extension there brings it forward as the shell's own overview would.
     if (platform == QLatin1String("wayland"))

@@ -19,4 +19,12 @@ QString WindowDirectory::missingRoute() const
     return {};
 }
 
+void WindowDirectory::giveUp(const QString &why)
+{
+    if (!m_failure.isEmpty())
+        return;
+    m_failure = why;
+    emit failed(why);
+}
+
 } // namespace platform

@@ -91,6 +91,31 @@ TEST_F(LaunchTest, StartsInWorkDirAsSessionLeaderWithDefaultSignals)
     EXPECT_EQ(record->signalState, "0/0");
 }
 
+TEST_F(LaunchTest, ActivationTokensStayWithTheLauncher)
+{
+    // A desktop's token for the launcher's own window (a second start's, or
+    // the one it was started with) is no launched program's.
+    qputenv("XDG_ACTIVATION_TOKEN", "wayland-token");
+    qputenv("DESKTOP_STARTUP_ID", "x11-startup-id");
+    qputenv("QMLTEST_KEPT", "kept");
+    const QString out = temp.file("environment");
+    const QString script = temp.file("env.sh");
+    writeFile(script, "#!/bin/sh\nenv > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n", kExecutable);
+    expectStarted(launchFile(script, QStringLiteral("exit"), QStringLiteral("env"), '"' + out + '"'));
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
+    qunsetenv("QMLTEST_KEPT");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 10000));
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    EXPECT_TRUE(lines.contains("QMLTEST_KEPT=kept")) << "the rest of the environment is inherited";
+    for (const QByteArray &line : lines) {
+        EXPECT_FALSE(line.startsWith("XDG_ACTIVATION_TOKEN=")) << line.constData();
+        EXPECT_FALSE(line.startsWith("DESKTOP_STARTUP_ID=")) << line.constData();
+    }
+}
+
 TEST_F(LaunchTest, FailedStartsGiveShellErrorCodes)
 {
     const QString missingInterpreter = temp.file("missing-interpreter");
