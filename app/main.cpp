@@ -83,6 +83,21 @@ void printUsage(FILE *to)
 // started the launcher can tell this end from a failure to start.
 QtMessageHandler g_previousHandler = nullptr;
 QPointer<TMainForm> g_form;
+bool g_windowing = false; // the application object is made: a launcher has started
+
+void writeDisplayLoss(const QString &words)
+{
+    const QDateTime now = platform::Clock::now();
+    if (g_form && g_form->launcher()) {
+        g_form->launcher()->stopped(now, TEventHistory::Stop::DisplayBroke, 0, words);
+        return;
+    }
+    // The window is still being made (the splash shows): written as its
+    // launcher would.
+    TEventHistory history;
+    history.setSchedule(platform::InstanceLock::keyFor(DataFile::defaultPath()));
+    history.launcherStopped(now, TEventHistory::Stop::DisplayBroke, 0, words);
+}
 
 void watchForDisplayLoss(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -92,10 +107,8 @@ void watchForDisplayLoss(QtMsgType type, const QMessageLogContext &context, cons
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
     if (!platform::isDisplayLoss(message))
         return;
-    if (g_form) {
-        if (TLauncher *launcher = g_form->launcher())
-            launcher->stopped(platform::Clock::now(), TEventHistory::Stop::DisplayBroke, 0, message);
-    }
+    if (g_windowing)
+        writeDisplayLoss(message);
     std::fflush(stderr);
     ::_exit(exitcode::DisplayBroke);
 }
@@ -152,6 +165,7 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
     // Before the platform plugin connects, which may already fail.
     g_previousHandler = qInstallMessageHandler(watchForDisplayLoss);
     TApplication app(argc, argv);
+    g_windowing = true;
     app.setApplicationVersion(QString::fromLatin1(Version));
     if (const QStringList missing = initResources(); !missing.isEmpty()) {
         std::fprintf(stderr, "qmlaunch: pictures missing from the program: %s\n",
