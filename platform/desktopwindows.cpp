@@ -206,9 +206,18 @@ void DesktopWindows::requestClose(uint64_t window)
         directory->requestClose(localId(window));
 }
 
+// The Wayland route where it sets the views of the X11 directory's windows.
+WindowDirectory *DesktopWindows::x11ViewRoute(uint64_t window) const
+{
+    const bool x11 = !(window & kWaylandFlag) && m_x11;
+    return x11 && m_wayland && m_wayland->x11ViewCapabilities() ? m_wayland.get() : nullptr;
+}
+
 void DesktopWindows::requestView(uint64_t window, View view)
 {
-    if (WindowDirectory *directory = owner(window))
+    if (WindowDirectory *route = x11ViewRoute(window))
+        route->requestX11View(uint32_t(window), view);
+    else if (WindowDirectory *directory = owner(window))
         directory->requestView(localId(window), view);
 }
 
@@ -221,7 +230,19 @@ QString DesktopWindows::routeOf(uint64_t window) const
 WindowDirectory::Capabilities DesktopWindows::capabilitiesOf(uint64_t window) const
 {
     const WindowDirectory *directory = owner(window);
-    return directory ? directory->capabilitiesOf(localId(window)) : Capabilities();
+    Capabilities capabilities = directory ? directory->capabilitiesOf(localId(window)) : Capabilities();
+    if (const WindowDirectory *route = x11ViewRoute(window)) {
+        capabilities &= ~Capabilities(Capability::Minimise | Capability::Maximise);
+        capabilities |= route->x11ViewCapabilities();
+    }
+    return capabilities;
+}
+
+QString DesktopWindows::viewRouteOf(uint64_t window) const
+{
+    if (const WindowDirectory *route = x11ViewRoute(window))
+        return route->name();
+    return routeOf(window);
 }
 
 QString DesktopWindows::missingRoute() const

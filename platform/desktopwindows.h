@@ -37,7 +37,10 @@ public:
     void requestClose(uint64_t window) override;
     void requestView(uint64_t window, View view) override;
     QString routeOf(uint64_t window) const override;
+    // For an X11 window on a compositor that sets Xwayland windows' views
+    // itself (sway), what that route can do in place of X11's requests.
     Capabilities capabilitiesOf(uint64_t window) const override;
+    QString viewRouteOf(uint64_t window) const override;
 
     // Why a native window cannot be reached, for the history: a Wayland
     // session whose compositor offers no route, GNOME Shell without our
@@ -56,6 +59,7 @@ private:
     void report(const QString &text);
 
     WindowDirectory *owner(uint64_t window) const;
+    WindowDirectory *x11ViewRoute(uint64_t window) const;
     static uint64_t localId(uint64_t window);
 
     std::unique_ptr<WindowDirectory> m_x11;

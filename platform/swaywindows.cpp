@@ -252,6 +252,17 @@ void SwayWindows::requestView(uint64_t window, View view)
         command(QStringLiteral("[con_id=%1] move scratchpad").arg(window));
 }
 
+WindowDirectory::Capabilities SwayWindows::x11ViewCapabilities() const
+{
+    return capabilities() & Capability::Minimise;
+}
+
+void SwayWindows::requestX11View(uint32_t x11Window, View view)
+{
+    if (view == View::Minimised)
+        command(QStringLiteral("[id=%1] move scratchpad").arg(x11Window));
+}
+
 void SwayWindows::readEvents()
 {
     bool changed = false;

@@ -14,7 +14,8 @@ namespace platform {
 // Native windows on sway through its IPC ($SWAYSOCK, i3's framing): get_tree
 // gives each window's pid; "kill" asks it to close as its close button
 // would; the scratchpad is the nearest thing sway has to minimised, and it
-// has no maximised state.
+// has no maximised state. Xwayland windows are the X11 directory's, but
+// their views are set here.
 class SwayWindows : public WindowDirectory
 {
     Q_OBJECT
@@ -34,6 +35,10 @@ public:
     QList<Window> windowsOfSession(pid_t session) override;
     void requestClose(uint64_t window) override;
     void requestView(uint64_t window, View view) override;
+    // sway ignores an Xwayland window's own requests to be minimised or
+    // maximised; its scratchpad takes one by its X11 id.
+    Capabilities x11ViewCapabilities() const override;
+    void requestX11View(uint32_t x11Window, View view) override;
 
     // One message in i3's framing: magic, length, type, payload.
     static QByteArray frame(uint32_t type, const QByteArray &payload);
