@@ -146,6 +146,7 @@ WindowId LinuxDesktop::findWindowFromInstance(uint16_t instance)
 CloseOutcome LinuxDesktop::closeInstance(uint16_t instance)
 {
     windows();
+    m_instances->markClosing(instance);
     return m_closer->close(instance);
 }
 

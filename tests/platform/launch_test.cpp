@@ -325,6 +325,32 @@ TEST_F(LaunchTest, WhatTheLeaderLeftRunningKeepsTheInstanceAndIsClosed)
     EXPECT_EQ(desktop.findWindowFromInstance(instance), 0u);
 }
 
+// A wrapper that waits for its program dies of the close's SIGTERM while the
+// program (deaf to it) runs on: the close is told as the end of the whole
+// session, not as "ended by signal 15" of the wrapper.
+TEST_F(LaunchTest, AClosedProgramEndsWithItsSessionNotWithItsWrapper)
+{
+    desktop.setKillGracePeriod(std::chrono::milliseconds(300));
+    QSignalSpy finished(&desktop, &platform::Desktop::instanceFinished);
+    QSignalSpy ended(&desktop, &platform::Desktop::sessionEnded);
+    const QString wrapper = temp.file("wrapper.sh");
+    writeFile(wrapper, "#!/bin/sh\n\"$QMLTEST_PROGRAM\" &\nwait\n", kExecutable);
+    qputenv("QMLTEST_PROGRAM", QFile::encodeName(testProgram()));
+    const uint16_t instance = launchFile(wrapper, QStringLiteral("deaf"), QStringLiteral("deaf"));
+    qunsetenv("QMLTEST_PROGRAM");
+    ASSERT_TRUE(awaitRecord("deaf"));
+
+    EXPECT_EQ(desktop.closeInstance(instance).action, platform::CloseOutcome::Action::Terminated);
+    EXPECT_TRUE(awaitEvent("deaf", "sigterm-ignored"));
+    ASSERT_TRUE(awaitFinished(instance));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(ended.count(), 1);
+    const auto end = finished.at(0).at(1).value<platform::ProgramEnd>();
+    ASSERT_TRUE(end.sessionRan);
+    EXPECT_TRUE(end.text().startsWith("ended with the last process of its session after ")) << end.text().toStdString();
+    EXPECT_TRUE(end.text().contains("(its first process ended by signal 15 (SIGTERM) after ")) << end.text().toStdString();
+}
+
 TEST_F(LaunchTest, UnknownInstancesAreNeitherRunningNorFound)
 {
     for (uint16_t instance : {uint16_t(0), uint16_t(2), uint16_t(31), uint16_t(33), uint16_t(65535)}) {
