@@ -27,6 +27,7 @@
 #include <QTextStream>
 #include <QThreadPool>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -107,6 +108,10 @@ void watchForDisplayLoss(QtMsgType type, const QMessageLogContext &context, cons
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
     if (!platform::isDisplayLoss(message))
         return;
+    // The plugin's threads may each say it: the first writes the line and
+    // ends the process, the others wait for that.
+    static std::mutex ending;
+    ending.lock();
     if (g_windowing)
         writeDisplayLoss(message);
     std::fflush(stderr);

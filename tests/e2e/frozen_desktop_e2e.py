@@ -9,14 +9,16 @@ CASE, each with its own fake server (threads of this script):
   oversized-sway    sway's IPC answers, but announces a 4 GB tree
   frozen-display    the launcher's own compositor accepts and never answers
   x-server-killed   the launcher's own X server is killed under it
+  compositor-killed the launcher's own compositor (weston) is killed under it
 
 For the first three, a program is launched and closed, and the rows after the
 close each run on their second; the history says once why native windows are
 out of reach. frozen-display: one line on standard error and exit 1, quickly.
-x-server-killed: the launcher exits with status 4, and the history's last line
-says the display connection broke.
+x-server-killed, compositor-killed: the launcher exits with status 4, and the
+history's last line says the display connection broke, in Qt's words.
 """
 import os
+import shutil
 import signal
 import socket
 import struct
@@ -29,6 +31,7 @@ import time
 from e2e_common import (check, faked_clock, failures, launcher_copy, load_writer, next_weekday, private_home,
                         report, stop, wait_until)
 
+SKIP = 77
 MARKERS = ["08:00:03", "08:00:04", "08:00:05", "08:00:06"]
 DRIBBLE_SECONDS = 1.5
 FOUR_GB = 0xFFFFFFFF
@@ -180,32 +183,47 @@ def frozen_display_case(exe, writer, tmp, env):
     check(time.monotonic() - started < 15, "it gave up within its limit")
 
 
-def x_server_killed_case(exe, writer, tmp, env):
+def start_x_server(env):
+    """Xvfb on a display it picks: (its process, the launcher's settings)."""
     read, write = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
                             pass_fds=(write,), stderr=subprocess.DEVNULL)
     os.close(write)
     display = ":" + os.read(read, 64).decode().strip()
     os.close(read)
+    return xvfb, {"QT_QPA_PLATFORM": "xcb", "DISPLAY": display}
+
+
+def start_compositor(env):
+    """weston, headless: (its process, the launcher's settings)."""
+    weston = subprocess.Popen(["weston", "--backend=headless-backend.so", "--socket=wayland-qml", "--idle-time=0"],
+                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_until(lambda: os.path.exists(os.path.join(env["XDG_RUNTIME_DIR"], "wayland-qml")), 20)
+    return weston, {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-qml"}
+
+
+def display_killed_case(start, exe, writer, tmp, env):
+    """The launcher's own display server ends under it."""
+    server, settings = start(env)
     write_schedule(writer, os.path.dirname(exe), [writer.record("Later", "09:00:00", filename="/bin/true")])
-    launcher = subprocess.Popen([exe], env=dict(env, QT_QPA_PLATFORM="xcb", DISPLAY=display),
+    launcher = subprocess.Popen([exe], env=dict(env, **settings),
                                 stdout=open(os.path.join(tmp, "launcher.log"), "w"), stderr=subprocess.STDOUT)
     try:
         check(wait_until(lambda: any("launcher started" in l for l in history_lines(env)), 30),
               "the launcher started: %r" % history_lines(env))
         time.sleep(6.5)  # past the splash: its main window is up
-        xvfb.send_signal(signal.SIGKILL)  # our own server, by its pid
-        xvfb.wait()
+        server.send_signal(signal.SIGKILL)  # our own server, by its pid
+        server.wait()
         try:
             status = launcher.wait(timeout=20)
         except subprocess.TimeoutExpired:
             status = None
         check(status == 4, "the launcher ended with status 4: %r" % status)
         last = fields(history_lines(env)[-1])[3] if history_lines(env) else ""
-        check(last.startswith("launcher stopped: the display connection broke"),
+        check(last.startswith("launcher stopped: the display connection broke ("),
               "the history's last line says why: %r" % last)
     finally:
-        stop([launcher, xvfb])
+        stop([launcher, server])
 
 
 def main():
@@ -222,7 +240,12 @@ def main():
             if name == "frozen-display":
                 frozen_display_case(exe, writer, tmp, env)
             elif name == "x-server-killed":
-                x_server_killed_case(exe, writer, tmp, env)
+                display_killed_case(start_x_server, exe, writer, tmp, env)
+            elif name == "compositor-killed":
+                if not shutil.which("weston"):
+                    print("SKIP: weston is not installed")
+                    return SKIP
+                display_killed_case(start_compositor, exe, writer, tmp, env)
             else:
                 route_case(name, exe, writer, tmp, env)
         finally:
