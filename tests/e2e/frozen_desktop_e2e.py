@@ -112,6 +112,11 @@ def fields(line):
     return parts[0], parts[1], parts[2], parts[3] if len(parts) > 3 else ""
 
 
+def seconds(clock):
+    hours, minutes, secs = map(int, clock.split(":"))
+    return hours * 3600 + minutes * 60 + secs
+
+
 def write_schedule(writer, folder, records):
     with open(os.path.join(folder, "qmlaunch.dat"), "wb") as f:
         f.write(b"".join(records))
@@ -146,9 +151,13 @@ def route_case(name, exe, writer, tmp, env):
         ran = lambda: [l for l in history_lines(env) if "\tMarker " in l and "\tstarted" in l]
         check(wait_until(lambda: len(ran()) == len(MARKERS), 40), "every row after the close ran: %r"
               % history_lines(env))
+        # The line is written once the program has started: on a busy machine
+        # that may be the next second. A route that held the launcher's
+        # thread made them two seconds late or more, or passed them over.
         for line in ran():
             moment, due, description, outcome = fields(line)
-            check(moment[11:19] == due[1:], "%s ran on its second: %r" % (description, line))
+            late = seconds(moment[11:19]) - seconds(due[1:])
+            check(0 <= late <= 1, "%s ran on its second: %r" % (description, line))
         closes = [fields(l)[3] for l in history_lines(env) if 'closed "IDLE"' in l]
         check(closes and closes[0].startswith('closed "IDLE": sent SIGTERM (no window; '),
               "the close fell back to SIGTERM and said why: %r" % closes)
