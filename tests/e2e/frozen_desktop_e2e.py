@@ -8,12 +8,14 @@ CASE, each with its own fake server (threads of this script):
   dribbling-sway    sway's IPC answers one byte every 1.5 s
   oversized-sway    sway's IPC answers, but announces a 4 GB tree
   frozen-display    the launcher's own compositor accepts and never answers
+  frozen-x-display  the launcher's own X server is stopped
   x-server-killed   the launcher's own X server is killed under it
   compositor-killed the launcher's own compositor (weston) is killed under it
 
 For the first three, a program is launched and closed, and the rows after the
 close each run on their second; the history says once why native windows are
-out of reach. frozen-display: one line on standard error and exit 1, quickly.
+out of reach. frozen-display, frozen-x-display: one line on standard error and
+exit 1, quickly.
 x-server-killed, compositor-killed: the launcher exits with status 4, and the
 history's last line says the display connection broke, in Qt's words.
 """
@@ -172,23 +174,34 @@ def route_case(name, exe, writer, tmp, env):
     check(log.count("native Wayland windows out of reach") == 1, "standard error says it once: %r" % log[-2000:])
 
 
-def frozen_display_case(exe, writer, tmp, env):
-    runtime = env["XDG_RUNTIME_DIR"]
-    server = listener(os.path.join(runtime, "wayland-frozen"))
-    serve(server, frozen)
+def frozen_display_case(kind, exe, writer, tmp, env):
+    """The launcher's own display accepts and never answers: a Wayland socket
+    of ours, or an X server of ours that is stopped."""
+    if kind == "wayland":
+        server = listener(os.path.join(env["XDG_RUNTIME_DIR"], "wayland-frozen"))
+        serve(server, frozen)
+        settings, named = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-frozen"}, "wayland-frozen"
+        resume = server.close
+    else:
+        xvfb, settings = start_x_server(env)
+        xvfb.send_signal(signal.SIGSTOP)  # our own server, by its pid
+        named = settings["DISPLAY"]
+
+        def resume():
+            xvfb.send_signal(signal.SIGCONT)
+            stop([xvfb])
     write_schedule(writer, os.path.dirname(exe), [writer.record("Idle", "08:00:00", filename="/bin/true")])
     started = time.monotonic()
     try:
-        done = subprocess.run([exe], env=dict(env, QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY="wayland-frozen"),
-                              capture_output=True, text=True, timeout=30)
+        done = subprocess.run([exe], env=dict(env, **settings), capture_output=True, text=True, timeout=30)
     except subprocess.TimeoutExpired:
-        check(False, "the launcher hung on a frozen compositor")
+        check(False, "the launcher hung on a frozen display")
         return
     finally:
-        server.close()
+        resume()
     check(done.returncode == 1, "exit status 1: %d" % done.returncode)
     lines = done.stderr.strip().splitlines()
-    check(len(lines) == 1 and "WAYLAND_DISPLAY=wayland-frozen" in lines[0], "one line says why: %r" % lines)
+    check(len(lines) == 1 and named in lines[0], "one line says why: %r" % lines)
     check(time.monotonic() - started < 15, "it gave up within its limit")
 
 
@@ -246,8 +259,8 @@ def main():
         # Monday, a few seconds before the first row, on the launcher's clock.
         env = faked_clock(base, next_weekday(0, 7, 59, 55))
         try:
-            if name == "frozen-display":
-                frozen_display_case(exe, writer, tmp, env)
+            if name in ("frozen-display", "frozen-x-display"):
+                frozen_display_case("wayland" if name == "frozen-display" else "x11", exe, writer, tmp, env)
             elif name == "x-server-killed":
                 display_killed_case(start_x_server, exe, writer, tmp, env)
             elif name == "compositor-killed":
