@@ -48,4 +48,5 @@ constexpr int NoLauncher = 1; // none runs for this schedule, or it cannot be re
 constexpr int BadUsage = 2;   // also: a schedule text with faults; --run-now or --skip-next names no single event
 constexpr int CannotStart = 1; // the launcher itself cannot start (no lock, no display, no pictures)
 constexpr int Refused = 3;    // it answered, but cannot do it now (a dialog is open)
+constexpr int DisplayBroke = 4; // the running launcher lost its display (the compositor or X server went)
 } // namespace exitcode

@@ -13,6 +13,7 @@
 #include "controls/noticewindow.h"
 #include "platform/brokenpipes.h"
 #include "platform/desktop.h"
+#include "platform/displayloss.h"
 #include "platform/graphicalsession.h"
 #include "platform/instancelock.h"
 #include "platform/clock.h"
@@ -22,10 +23,13 @@
 #include "store/historylog.h"
 #include "store/settingsfile.h"
 
+#include <QPointer>
 #include <QTextStream>
 #include <QThreadPool>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -61,7 +65,9 @@ void printUsage(FILE *to)
                  "\n"
                  "Exit codes: 0 done; 1 no launcher runs for this schedule, or it cannot be\n"
                  "reached, or a file cannot be read or written; 2 bad usage, or a schedule\n"
-                 "text with faults; 3 the launcher cannot do it while a dialog is open.\n"
+                 "text with faults; 3 the launcher cannot do it while a dialog is open;\n"
+                 "4 the launcher stopped because its display connection broke (the\n"
+                 "compositor or the X server went): start it again with the desktop.\n"
                  "See man qmlaunch for the schedule's text form.\n"
                  "\n"
                  "The schedule:  %s\n"
@@ -70,6 +76,46 @@ void printUsage(FILE *to)
                  "On the session bus:  %s, object %s\n",
                  Version, options.constData(), others.constData(), schedule.constData(), settings.constData(),
                  history.constData(), busName.constData(), objectPath.constData());
+}
+
+// Qt's platform plugin ends the process when its display connection breaks
+// (sway restarted, Xwayland killed), saying so in a message just before: the
+// history is told why, and the exit status is one of its own, so that what
+// started the launcher can tell this end from a failure to start.
+QtMessageHandler g_previousHandler = nullptr;
+QPointer<TMainForm> g_form;
+bool g_windowing = false; // the application object is made: a launcher has started
+
+void writeDisplayLoss(const QString &words)
+{
+    const QDateTime now = platform::Clock::now();
+    if (g_form && g_form->launcher()) {
+        g_form->launcher()->stopped(now, TEventHistory::Stop::DisplayBroke, 0, words);
+        return;
+    }
+    // The window is still being made (the splash shows): written as its
+    // launcher would.
+    TEventHistory history;
+    history.setSchedule(platform::InstanceLock::keyFor(DataFile::defaultPath()));
+    history.launcherStopped(now, TEventHistory::Stop::DisplayBroke, 0, words);
+}
+
+void watchForDisplayLoss(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    if (!platform::isDisplayLoss(message))
+        return;
+    // The plugin's threads may each say it: the first writes the line and
+    // ends the process, the others wait for that.
+    static std::mutex ending;
+    ending.lock();
+    if (g_windowing)
+        writeDisplayLoss(message);
+    std::fflush(stderr);
+    ::_exit(exitcode::DisplayBroke);
 }
 
 QStringList argumentsAfterName(int argc, char *argv[])
@@ -121,7 +167,10 @@ int askRunningLauncher(int argc, char *argv[], const QString &schedule, const QS
 
 int runLauncher(int argc, char *argv[], const QString &schedule)
 {
+    // Before the platform plugin connects, which may already fail.
+    g_previousHandler = qInstallMessageHandler(watchForDisplayLoss);
     TApplication app(argc, argv);
+    g_windowing = true;
     app.setApplicationVersion(QString::fromLatin1(Version));
     if (const QStringList missing = initResources(); !missing.isEmpty()) {
         std::fprintf(stderr, "qmlaunch: pictures missing from the program: %s\n",
@@ -165,6 +214,7 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
     MainFormOptions options;
     options.arguments = arguments;
     auto *form = new TMainForm(options);
+    g_form = form;
     QObject::connect(form, &TMainForm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // Stopped by a signal: the history says so, and the launcher ends as
     // by its close box.

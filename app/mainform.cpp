@@ -18,6 +18,7 @@
 #include "controls/splash.h"
 #include "controls/stringgrid.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/colors.h"
 #include "platform/instancelock.h"
 #include "platform/random.h"
@@ -244,6 +245,7 @@ void TMainForm::FormCreate()
     // An unreadable settings file is reported and leaves the defaults; the
     // schedule still loads.
     guarded([this] { SettingsFile::load(settingsPath()); });
+    platform::desktop().setCloseGrace(std::chrono::seconds(CloseGrace));
     setUpEventGrid(*EventGrid);
     ComLine = !m_options.arguments.isEmpty() && control::asksForConfiguration(m_options.arguments.first()) ? 1 : 0;
 

@@ -68,7 +68,13 @@ void TPixelScaler::paintEnlarged(QWidget *widget, const QPaintEvent *event)
     // Qt refuses to paint a widget that is in its paint event; it is, for
     // the screen, while this picture is another paint.
     widget->setAttribute(Qt::WA_WState_InPaintEvent, false);
-    widget->render(&plain, QPoint(), QRegion(widget->rect()), QWidget::DrawWindowBackground);
+    // Its background only where it fills one on the screen too: a widget
+    // that leaves it to its parent shows what the parent drew there (the
+    // line a tab bar stands on is its tab widget's).
+    const QWidget::RenderFlags flags = widget->autoFillBackground() || widget->isWindow()
+        ? QWidget::DrawWindowBackground
+        : QWidget::RenderFlags();
+    widget->render(&plain, QPoint(), QRegion(widget->rect()), flags);
     widget->setAttribute(Qt::WA_WState_InPaintEvent, true);
     m_rendering.remove(widget);
 

@@ -289,7 +289,7 @@ void TEventHistory::launcherStarted(const QDateTime &when, const QString &versio
                                           .arg(processId), QString());
 }
 
-void TEventHistory::launcherStopped(const QDateTime &when, Stop how, int signal)
+void TEventHistory::launcherStopped(const QDateTime &when, Stop how, int signal, const QString &words)
 {
     QString why;
     switch (how) {
@@ -302,8 +302,18 @@ void TEventHistory::launcherStopped(const QDateTime &when, Stop how, int signal)
     case Stop::Signal:
         why = QStringLiteral("signal %1 (%2)").arg(signal).arg(platform::signalName(signal));
         break;
+    case Stop::DisplayBroke:
+        why = QStringLiteral("the display connection broke");
+        if (!words.isEmpty())
+            why += QStringLiteral(" (%1)").arg(words);
+        break;
     }
     write(when, QString(), QString(), LauncherStopped + QStringLiteral(": ") + why, QString());
+}
+
+void TEventHistory::windowRoute(const QDateTime &when, const QString &text)
+{
+    write(when, QString(), QString(), text, QString());
 }
 
 bool TEventHistory::isOurs(const THistoryLine &line) const

@@ -49,7 +49,7 @@ public:
     static bool isOfClass(const QString &outcome, OutcomeClass outcomeClass);
 
     // How the launcher came to stop.
-    enum class Stop { CloseBox, ExitEvent, Signal };
+    enum class Stop { CloseBox, ExitEvent, Signal, DisplayBroke };
 
     // What ran on a day, by identity and, for lines without one, by due text
     // and description.
@@ -113,9 +113,12 @@ public:
     // An error the operator was shown (a file that cannot be read or saved).
     void error(const QDateTime &when, const QString &message);
     // The launcher's own start, and its stop with how it came (the signal's
-    // number for Stop::Signal).
+    // number for Stop::Signal; for Stop::DisplayBroke, the display server's
+    // or its library's words, where there are any).
     void launcherStarted(const QDateTime &when, const QString &version, qint64 processId);
-    void launcherStopped(const QDateTime &when, Stop how, int signal = 0);
+    void launcherStopped(const QDateTime &when, Stop how, int signal = 0, const QString &words = QString());
+    // A way to the desktop's windows went down or came back.
+    void windowRoute(const QDateTime &when, const QString &text);
 
     // What ran on a day, in this schedule.
     Runs ranOn(const QDate &day) const;

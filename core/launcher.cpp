@@ -41,6 +41,9 @@ TLauncher::TLauncher(const Options &options, QObject *parent)
             [this](uint16_t instance, const platform::CloseOutcome &outcome) {
                 reportingFailures([&] { closeEscalated(instance, outcome); });
             });
+    connect(desktop, &platform::Desktop::windowRouteChanged, this, [this](const QString &text) {
+        reportingFailures([&] { m_history->windowRoute(platform::Clock::now(), text); });
+    });
     connect(desktop, &platform::Desktop::rebootAnswered, this, [this](bool accepted, const QString &detail) {
         reportingFailures([&] { rebootAnswered(accepted, detail); });
     });
@@ -126,12 +129,12 @@ void TLauncher::start(const QDateTime &now)
         m_heartbeat.start();
 }
 
-void TLauncher::stopped(const QDateTime &now, TEventHistory::Stop how, int signal)
+void TLauncher::stopped(const QDateTime &now, TEventHistory::Stop how, int signal, const QString &words)
 {
     if (m_stopWritten)
         return;
     m_stopWritten = true;
-    m_history->launcherStopped(now, how, signal);
+    m_history->launcherStopped(now, how, signal, words);
 }
 
 void TLauncher::beginRunning(const QDateTime &now)

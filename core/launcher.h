@@ -93,8 +93,9 @@ public:
     // edit is, the current event staying current.
     void reload(const QDateTime &now);
 
-    // The launcher stops: the history says how, once.
-    void stopped(const QDateTime &now, TEventHistory::Stop how, int signal = 0);
+    // The launcher stops: the history says how, once (words: what the
+    // display said, for Stop::DisplayBroke).
+    void stopped(const QDateTime &now, TEventHistory::Stop how, int signal = 0, const QString &words = QString());
 
     // Every beat of the heartbeat: tick() at the clock's present moment.
     void beat();

@@ -10,6 +10,10 @@ std::unique_ptr<Desktop> g_desktop;
 
 Desktop::~Desktop() = default;
 
+void Desktop::setCloseGrace(std::chrono::milliseconds)
+{
+}
+
 void Desktop::notify(const QString &summary, const QString &body, const QString &replaceKey)
 {
     Notice notice;

@@ -6,10 +6,15 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
 namespace platform {
+
+// How long a program asked to close may take before SIGTERM, unless the
+// settings say otherwise.
+inline constexpr std::chrono::seconds DefaultCloseGrace {10};
 
 // An X11 window id, or for an instance without a window the pseudo window
 // that stands for its process session. 0 is no window.
@@ -46,11 +51,14 @@ public:
 
     // Ends the program an instance stands for: asks every top-level window
     // of its session to close, main windows first; SIGTERM where it has no
-    // window, or where it still runs when the grace period (10 s) is over,
+    // window, or where it still runs when the close grace is over,
     // which closeEscalated() then reports, as it reports the SIGKILL that
     // follows 10 s after a SIGTERM the session outlived. Returns at once with
     // what it did.
     virtual CloseOutcome closeInstance(uint16_t instance) = 0;
+    // How long a program asked to close may take before SIGTERM
+    // (DefaultCloseGrace unless set); for closes from now on.
+    virtual void setCloseGrace(std::chrono::milliseconds grace);
 
     // The request to quit for one window only (WM_DELETE_WINDOW, or SIGTERM
     // to a windowless session). A window id of 0 is ignored. Superseded by
@@ -90,6 +98,9 @@ signals:
     // No notification service showed the notice: a window of the program's
     // own should.
     void noticeNotDelivered(const platform::Notice &notice);
+    // A way to the desktop's windows went down or came back, in a line for
+    // the history.
+    void windowRouteChanged(const QString &text);
 };
 
 // The desktop in use; the real one unless a test installed another.

@@ -4,6 +4,7 @@
 
 #include "documentopener.h"
 
+#include "platform/childenvironment.h"
 #include "platform/shellerror.h"
 
 #include <QByteArray>
@@ -136,10 +137,13 @@ DocumentOpener::Result DocumentOpener::open(const QString &path, const QString &
     setup.workDir = encodedDir.isEmpty() ? nullptr : encodedDir.constData();
     pid_t pid = -1;
     GError *rawError = nullptr;
+    GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    for (const QByteArray &name : ChildEnvironment::privateNames())
+        g_app_launch_context_unsetenv(context.get(), name.constData());
     // DO_NOT_REAP_CHILD: the application stays our child (no double fork),
     // and the instance table reaps it.
     const gboolean launched = g_desktop_app_info_launch_uris_as_manager(
-        G_DESKTOP_APP_INFO(app.get()), &uris, nullptr,
+        G_DESKTOP_APP_INFO(app.get()), &uris, context.get(),
         GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), setUpChild, &setup,
         rememberPid, &pid, &rawError);
     std::unique_ptr<GError, GErrorDeleter> error(rawError);

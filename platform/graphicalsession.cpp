@@ -1,11 +1,9 @@
 #include "graphicalsession.h"
 
+#include "platform/waylandconnection.h"
+#include "platform/x11probe.h"
+
 #include <QList>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -29,26 +27,14 @@ Kind kindOf(const QByteArray &entry)
 
 bool x11ServerAnswers(const QByteArray &display)
 {
-    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection); // also frees a connection in error
-    return answers;
+    return x11ServerProblem(display).isEmpty();
 }
 
-// A compositor listens on its socket; one that has gone leaves the file.
+// A compositor that has gone leaves its socket file; one that has frozen
+// accepts and never answers.
 bool waylandCompositorAnswers(const QByteArray &path)
 {
-    sockaddr_un address {};
-    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return answers;
+    return !path.isEmpty() && WaylandConnection::problemAt(path).isEmpty();
 }
 
 // What the two display servers say, found once.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/closeoutcome.h"
+#include "platform/desktop.h"
 
 #include <QObject>
 #include <chrono>
@@ -26,7 +27,7 @@ class InstanceCloser : public QObject
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds kDefaultGrace {10'000};
+    static constexpr std::chrono::milliseconds kDefaultGrace {DefaultCloseGrace};
 
     InstanceCloser(InstanceTable &instances, DesktopWindows &windows, QObject *parent = nullptr);
     ~InstanceCloser() override;

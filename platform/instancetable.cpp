@@ -54,6 +54,10 @@ struct InstanceTable::Entry
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> poller; // only where the kernel has no pidfds
     std::unique_ptr<SessionWatcher> rest; // once the leader is gone
+    // Asked to close: its end is told when its session ends.
+    bool closing = false;
+    std::optional<ProgramEnd> leaderEnd; // once the leader is gone
+    bool leaderTold = false;
 
     ~Entry() { stopWatchingLeader(); }
 
@@ -157,14 +161,23 @@ void InstanceTable::reap(uint16_t instance)
         return;
     const ProgramEnd end = endFrom(result, info, std::chrono::milliseconds(entry.started.elapsed()));
     entry.leaderRunning = false;
+    entry.leaderEnd = end;
     entry.stopWatchingLeader();
     // What the leader left in its session keeps the instance alive.
     entry.rest = std::make_unique<SessionWatcher>(entry.leader);
     const bool sessionOver = entry.rest->isEmpty();
-    if (sessionOver)
-        m_instances.erase(it);
-    else
+    // A closed program's wrapper that ends while the program runs on is
+    // not the program's end.
+    if (!sessionOver && entry.closing) {
         connect(entry.rest.get(), &SessionWatcher::ended, this, [this, instance] { endSession(instance); });
+        return;
+    }
+    if (sessionOver) {
+        m_instances.erase(it);
+    } else {
+        entry.leaderTold = true;
+        connect(entry.rest.get(), &SessionWatcher::ended, this, [this, instance] { endSession(instance); });
+    }
     emit leaderFinished(instance, end);
     if (sessionOver)
         emit sessionEnded(instance);
@@ -175,10 +188,23 @@ void InstanceTable::endSession(uint16_t instance)
     const auto it = m_instances.find(instance);
     if (it == m_instances.end())
         return;
-    // The watcher is the sender.
-    it->second->rest.release()->deleteLater();
+    std::unique_ptr<Entry> entry = std::move(it->second);
     m_instances.erase(it);
+    // The watcher is the sender.
+    entry->rest.release()->deleteLater();
+    if (entry->closing && entry->leaderEnd) {
+        ProgramEnd end = *entry->leaderEnd;
+        end.sessionRan = std::chrono::milliseconds(entry->started.elapsed());
+        end.firstToldBefore = entry->leaderTold;
+        emit leaderFinished(instance, end);
+    }
     emit sessionEnded(instance);
+}
+
+void InstanceTable::markClosing(uint16_t instance)
+{
+    if (const auto it = m_instances.find(instance); it != m_instances.end())
+        it->second->closing = true;
 }
 
 bool InstanceTable::isFull() const

@@ -35,6 +35,10 @@ public:
     // application over D-Bus): a handle that is finished at once.
     uint16_t addFinished();
 
+    // The instance is being closed: the end of its whole session is told
+    // (leaderFinished, then sessionEnded), not a leader's that ends first.
+    void markClosing(uint16_t instance);
+
     // True when no handle is left for another instance.
     bool isFull() const;
     // True while any process of the instance's session runs.
@@ -45,7 +49,8 @@ public:
     bool hasRunningSession(pid_t session) const;
 
 signals:
-    // The leader has ended and was reaped; its session may still run.
+    // The leader has ended and was reaped; its session may still run. For an
+    // instance being closed, told when its session ends (ProgramEnd::sessionRan).
     void leaderFinished(uint16_t instance, const platform::ProgramEnd &end);
     // Nothing of the session runs any more; the handle is free again.
     void sessionEnded(uint16_t instance);

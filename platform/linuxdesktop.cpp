@@ -64,6 +64,7 @@ DesktopWindows &LinuxDesktop::windows()
         m_closer->setGracePeriod(m_closeGrace);
         m_closer->setKillGracePeriod(m_killGrace);
         connect(m_closer.get(), &InstanceCloser::escalated, this, &Desktop::closeEscalated);
+        connect(m_windows.get(), &DesktopWindows::routeChanged, this, &Desktop::windowRouteChanged);
     }
     return *m_windows;
 }
@@ -145,10 +146,11 @@ WindowId LinuxDesktop::findWindowFromInstance(uint16_t instance)
 CloseOutcome LinuxDesktop::closeInstance(uint16_t instance)
 {
     windows();
+    m_instances->markClosing(instance);
     return m_closer->close(instance);
 }
 
-void LinuxDesktop::setCloseGracePeriod(std::chrono::milliseconds grace)
+void LinuxDesktop::setCloseGrace(std::chrono::milliseconds grace)
 {
     m_closeGrace = grace;
     if (m_closer)

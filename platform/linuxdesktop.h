@@ -36,14 +36,13 @@ public:
     bool isInstanceRunning(uint16_t instance) override;
     WindowId findWindowFromInstance(uint16_t instance) override;
     CloseOutcome closeInstance(uint16_t instance) override;
+    void setCloseGrace(std::chrono::milliseconds grace) override;
     void postQuit(WindowId window) override;
     void rebootSystem() override;
     qint64 processId(uint16_t instance) const override;
     void notify(const Notice &notice) override;
     using Desktop::notify;
 
-    // How long a closed instance may take to end before SIGTERM (tests).
-    void setCloseGracePeriod(std::chrono::milliseconds grace);
     // How long a session may outlive SIGTERM before SIGKILL (tests).
     void setKillGracePeriod(std::chrono::milliseconds grace);
 

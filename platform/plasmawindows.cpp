@@ -111,6 +111,11 @@ PlasmaWindows::PlasmaWindows(std::unique_ptr<WaylandConnection> connection, QObj
     : WindowDirectory(parent)
     , m_connection(std::move(connection))
 {
+    // Before the first round trip, which a compositor may let time out.
+    connect(m_connection.get(), &WaylandConnection::disconnected, this, [this] {
+        drop();
+        giveUp(m_connection->failure());
+    });
     m_management = static_cast<org_kde_plasma_window_management *>(
         m_connection->bind(&org_kde_plasma_window_management_interface, kMaxVersion));
     if (m_management) {
@@ -120,7 +125,6 @@ PlasmaWindows::PlasmaWindows(std::unique_ptr<WaylandConnection> connection, QObj
         m_connection->roundtrip();
         m_connection->roundtrip();
     }
-    connect(m_connection.get(), &WaylandConnection::disconnected, this, &PlasmaWindows::drop);
 }
 
 PlasmaWindows::~PlasmaWindows()

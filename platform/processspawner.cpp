@@ -1,12 +1,12 @@
 #include "processspawner.h"
 
+#include "platform/childenvironment.h"
+
 #include <QFile>
 #include <cerrno>
 #include <csignal>
 #include <spawn.h>
 #include <vector>
-
-extern char **environ;
 
 namespace platform {
 
@@ -74,10 +74,16 @@ ProcessSpawner::Result ProcessSpawner::spawn(const QString &program, const QStri
         result.error = setup.error;
         return result;
     }
+    std::vector<QByteArray> environment = ChildEnvironment::entries();
+    std::vector<char *> envp;
+    envp.reserve(environment.size() + 1);
+    for (QByteArray &entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
     // glibc reports exec and chdir failures of the child here, as errno values.
     const int error = posix_spawn(&pid, path.constData(), &setup.actions, &setup.attr, argv.data(),
-                                  environ);
+                                  envp.data());
     if (error)
         result.error = error;
     else

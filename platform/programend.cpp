@@ -19,6 +19,14 @@ bool ProgramEnd::failed() const
 
 QString ProgramEnd::text() const
 {
+    if (sessionRan) {
+        const QString session = QStringLiteral("ended with the last process of its session after ") + durationText(*sessionRan);
+        if (firstToldBefore)
+            return session;
+        ProgramEnd first = *this;
+        first.sessionRan.reset();
+        return session + QStringLiteral(" (its first process %1)").arg(first.text());
+    }
     const QString after = QStringLiteral(" after ") + durationText(ran);
     switch (how) {
     case How::Exited:

@@ -1,12 +1,22 @@
 #include "swaywindows.h"
 
+#include "platform/durationtext.h"
 #include "platform/procstat.h"
+#include "platform/routelimits.h"
+#include "platform/socketwait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QScopeGuard>
 #include <QLocalSocket>
+#include <algorithm>
 #include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -15,33 +25,26 @@ namespace {
 constexpr char kMagic[] = "i3-ipc";
 constexpr int kMagicSize = 6;
 constexpr int kHeaderSize = kMagicSize + 8;
-constexpr int kTimeoutMs = 2000;
 
 constexpr uint32_t kRunCommand = 0;
 constexpr uint32_t kSubscribe = 2;
 constexpr uint32_t kGetTree = 4;
+constexpr uint32_t kGetVersion = 7;
 
 std::unique_ptr<QLocalSocket> connectTo(const QString &path)
 {
     auto socket = std::make_unique<QLocalSocket>();
     socket->connectToServer(path);
-    if (!socket->waitForConnected(kTimeoutMs))
+    if (!socket->waitForConnected(int(std::chrono::milliseconds(routelimits::Request).count())))
         return nullptr;
     return socket;
 }
 
-// A whole message at the front of buffer: its payload, taken out of it.
-std::optional<QByteArray> takeMessage(QByteArray &buffer)
+QString tooLong(quint64 length)
 {
-    if (buffer.size() < kHeaderSize)
-        return std::nullopt;
-    uint32_t length = 0;
-    std::memcpy(&length, buffer.constData() + kMagicSize, sizeof length);
-    if (buffer.size() < kHeaderSize + qsizetype(length))
-        return std::nullopt;
-    QByteArray payload = buffer.mid(kHeaderSize, length);
-    buffer.remove(0, kHeaderSize + length);
-    return payload;
+    return QStringLiteral("sway's IPC announced a reply of %1 bytes, more than the %2 MiB taken")
+        .arg(length)
+        .arg(routelimits::ReplyBytes / (1024 * 1024));
 }
 
 // The windows below a node of the tree, tiled and floating, newest first
@@ -58,6 +61,28 @@ void collectViews(const QJsonObject &node, QList<QJsonObject> &views)
 
 } // namespace
 
+SwayWindows::Taken SwayWindows::takeMessage(QByteArray &buffer)
+{
+    Taken taken;
+    if (buffer.size() < kHeaderSize)
+        return taken;
+    if (!buffer.startsWith(QByteArray(kMagic, kMagicSize))) {
+        taken.failure = QStringLiteral("sway's IPC sent a message without its i3-ipc header");
+        return taken;
+    }
+    uint32_t length = 0;
+    std::memcpy(&length, buffer.constData() + kMagicSize, sizeof length);
+    if (length > routelimits::ReplyBytes) {
+        taken.failure = tooLong(length);
+        return taken;
+    }
+    if (buffer.size() < kHeaderSize + qsizetype(length))
+        return taken;
+    taken.payload = buffer.mid(kHeaderSize, length);
+    buffer.remove(0, kHeaderSize + length);
+    return taken;
+}
+
 QByteArray SwayWindows::frame(uint32_t type, const QByteArray &payload)
 {
     const auto length = uint32_t(payload.size());
@@ -65,6 +90,43 @@ QByteArray SwayWindows::frame(uint32_t type, const QByteArray &payload)
     message.append(reinterpret_cast<const char *>(&length), sizeof length);
     message.append(reinterpret_cast<const char *>(&type), sizeof type);
     return message + payload;
+}
+
+const QString SwayWindows::NotThere = QStringLiteral("nothing answers on sway's IPC socket");
+
+QString SwayWindows::problemAt(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address {};
+    if (name.isEmpty() || size_t(name.size()) >= sizeof address.sun_path)
+        return NotThere;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return NotThere;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        return NotThere;
+    const QByteArray request = frame(kGetVersion, {});
+    if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())
+        return NotThere;
+    const QDeadlineTimer deadline(routelimits::Request);
+    QByteArray buffer;
+    while (true) {
+        const Taken taken = takeMessage(buffer);
+        if (!taken.failure.isEmpty())
+            return taken.failure;
+        if (taken.payload)
+            return {};
+        if (!waitReadable(fd, deadline))
+            return QStringLiteral("sway's IPC did not answer within %1").arg(durationText(routelimits::Request));
+        char chunk[4096];
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0)
+            return QStringLiteral("sway closed its IPC socket");
+        buffer.append(chunk, got);
+    }
 }
 
 std::unique_ptr<SwayWindows> SwayWindows::connectToSway()
@@ -84,6 +146,7 @@ SwayWindows::SwayWindows(std::unique_ptr<QLocalSocket> commands, std::unique_ptr
     , m_events(std::move(events))
 {
     connect(m_events.get(), &QLocalSocket::readyRead, this, &SwayWindows::readEvents);
+    connect(m_events.get(), &QLocalSocket::disconnected, this, [this] { fail(QStringLiteral("sway closed its IPC socket")); });
     m_events->write(frame(kSubscribe, R"(["window"])"));
     m_events->flush();
 }
@@ -97,29 +160,53 @@ QString SwayWindows::name() const
 
 WindowDirectory::Capabilities SwayWindows::capabilities() const
 {
-    if (m_commands->state() != QLocalSocket::ConnectedState)
+    if (!failure().isEmpty() || m_commands->state() != QLocalSocket::ConnectedState)
         return {};
     return Capability::ListsWindows | Capability::ProcessIds | Capability::Close | Capability::Minimise;
 }
 
+// One request and its whole reply within the request limit: a server that
+// dribbles its answer a byte at a time is as good as gone.
 std::optional<QJsonValue> SwayWindows::call(uint32_t type, const QByteArray &payload)
 {
-    if (m_commands->state() != QLocalSocket::ConnectedState)
+    if (!failure().isEmpty())
         return std::nullopt;
+    if (m_commands->state() != QLocalSocket::ConnectedState) {
+        fail(QStringLiteral("sway closed its IPC socket"));
+        return std::nullopt;
+    }
+    const QDeadlineTimer deadline(routelimits::Request);
     m_commands->write(frame(type, payload));
     QByteArray buffer;
     while (true) {
-        if (std::optional<QByteArray> reply = takeMessage(buffer))
-            return QJsonDocument::fromJson(*reply).isArray()
-                ? QJsonValue(QJsonDocument::fromJson(*reply).array())
-                : QJsonValue(QJsonDocument::fromJson(*reply).object());
-        if (!m_commands->waitForReadyRead(kTimeoutMs)) {
-            qWarning("QmLaunch: sway did not answer on its IPC socket.");
-            m_commands->abort();
+        Taken taken = takeMessage(buffer);
+        if (!taken.failure.isEmpty()) {
+            fail(taken.failure);
             return std::nullopt;
         }
-        buffer += m_commands->readAll();
+        if (taken.payload) {
+            const QJsonDocument reply = QJsonDocument::fromJson(*taken.payload);
+            return reply.isArray() ? QJsonValue(reply.array()) : QJsonValue(reply.object());
+        }
+        if (deadline.hasExpired() || !m_commands->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            fail(m_commands->state() == QLocalSocket::ConnectedState
+                     ? QStringLiteral("sway's IPC did not answer within %1").arg(durationText(routelimits::Request))
+                     : QStringLiteral("sway closed its IPC socket"));
+            return std::nullopt;
+        }
+        // Never more than the rest of the largest message.
+        buffer += m_commands->read(kHeaderSize + routelimits::ReplyBytes - buffer.size());
     }
+}
+
+void SwayWindows::fail(const QString &why)
+{
+    if (!failure().isEmpty())
+        return;
+    // Given up before the sockets go: their own signals then find it so.
+    giveUp(why);
+    m_commands->abort();
+    m_events->abort();
 }
 
 void SwayWindows::command(const QString &text)
@@ -165,13 +252,34 @@ void SwayWindows::requestView(uint64_t window, View view)
         command(QStringLiteral("[con_id=%1] move scratchpad").arg(window));
 }
 
+WindowDirectory::Capabilities SwayWindows::x11ViewCapabilities() const
+{
+    return capabilities() & Capability::Minimise;
+}
+
+void SwayWindows::requestX11View(uint32_t x11Window, View view)
+{
+    if (view == View::Minimised)
+        command(QStringLiteral("[id=%1] move scratchpad").arg(x11Window));
+}
+
 void SwayWindows::readEvents()
 {
-    m_eventBuffer += m_events->readAll();
     bool changed = false;
-    while (std::optional<QByteArray> payload = takeMessage(m_eventBuffer)) {
-        const QString change = QJsonDocument::fromJson(*payload).object().value(QLatin1String("change")).toString();
-        changed = changed || change == QLatin1String("new") || change == QLatin1String("close");
+    while (failure().isEmpty() && m_events->bytesAvailable() > 0) {
+        m_eventBuffer += m_events->read(kHeaderSize + routelimits::ReplyBytes - m_eventBuffer.size());
+        while (true) {
+            Taken taken = takeMessage(m_eventBuffer);
+            if (!taken.failure.isEmpty()) {
+                fail(taken.failure);
+                return;
+            }
+            if (!taken.payload)
+                break;
+            const QString change
+                = QJsonDocument::fromJson(*taken.payload).object().value(QLatin1String("change")).toString();
+            changed = changed || change == QLatin1String("new") || change == QLatin1String("close");
+        }
     }
     if (changed)
         emit windowsChanged();

@@ -1,23 +1,93 @@
 #include "waylandconnection.h"
 
+#include "platform/durationtext.h"
+#include "platform/routelimits.h"
+#include "platform/socketwait.h"
+
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <wayland-client.h>
 
 namespace platform {
 
-std::unique_ptr<WaylandConnection> WaylandConnection::connectToCompositor()
+namespace {
+
+QString noAnswer()
+{
+    return QStringLiteral("the Wayland compositor did not answer within %1")
+        .arg(durationText(routelimits::Request));
+}
+
+// wl_display_roundtrip with a deadline: the sync callback's "done", read as
+// it comes, or false at the deadline or on a broken connection.
+bool syncWithin(wl_display *display, const QDeadlineTimer &deadline)
+{
+    static const wl_callback_listener listener = {
+        .done = [](void *data, wl_callback *callback, uint32_t) {
+            *static_cast<bool *>(data) = true;
+            wl_callback_destroy(callback);
+        },
+    };
+    bool done = false;
+    wl_callback *callback = wl_display_sync(display);
+    wl_callback_add_listener(callback, &listener, &done);
+    while (!done) {
+        if (wl_display_dispatch_pending(display) < 0)
+            break;
+        if (done)
+            return true;
+        if (wl_display_prepare_read(display) != 0)
+            continue; // events came in meanwhile: dispatch them first
+        // A full socket buffer is no answer yet; the wait below covers it.
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            break;
+        }
+        if (!waitReadable(wl_display_get_fd(display), deadline)) {
+            wl_display_cancel_read(display);
+            break;
+        }
+        if (wl_display_read_events(display) < 0)
+            break;
+    }
+    if (!done)
+        wl_callback_destroy(callback);
+    return done;
+}
+
+} // namespace
+
+QString WaylandConnection::problemAt(const QByteArray &display)
+{
+    wl_display *connection = wl_display_connect(display.constData());
+    if (!connection)
+        return QStringLiteral("no Wayland compositor at WAYLAND_DISPLAY=%1").arg(QString::fromLocal8Bit(display));
+    const bool answered = syncWithin(connection, QDeadlineTimer(routelimits::Request));
+    wl_display_disconnect(connection);
+    return answered ? QString() : noAnswer();
+}
+
+std::unique_ptr<WaylandConnection> WaylandConnection::connectToCompositor(QString *failure)
 {
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return nullptr;
     // The socket is opened close-on-exec, so launched programs do not share it.
     wl_display *display = wl_display_connect(nullptr);
-    if (!display)
+    if (!display) {
+        if (failure)
+            *failure = QStringLiteral("no Wayland compositor at WAYLAND_DISPLAY=%1")
+                           .arg(qEnvironmentVariable("WAYLAND_DISPLAY"));
         return nullptr;
+    }
     std::unique_ptr<WaylandConnection> connection(new WaylandConnection(display));
-    if (!connection->roundtrip())
+    if (!connection->roundtrip()) {
+        if (failure)
+            *failure = connection->failure();
         return nullptr;
+    }
     return connection;
 }
 
@@ -101,17 +171,26 @@ bool WaylandConnection::roundtrip()
 {
     if (m_broken)
         return false;
-    wl_display_roundtrip(m_display);
+    const bool answered = syncWithin(m_display, QDeadlineTimer(routelimits::Request));
     checkError();
+    if (!answered && !m_broken)
+        breakOff(noAnswer());
     return !m_broken;
 }
 
 void WaylandConnection::checkError()
 {
-    if (m_broken || wl_display_get_error(m_display) == 0)
+    if (m_broken)
         return;
+    if (const int error = wl_display_get_error(m_display))
+        breakOff(QStringLiteral("the connection to the Wayland compositor broke (%1)")
+                     .arg(QString::fromLocal8Bit(std::strerror(error))));
+}
+
+void WaylandConnection::breakOff(const QString &why)
+{
     m_broken = true;
-    qWarning("QmLaunch: the connection to the Wayland compositor broke; its windows can no longer be reached.");
+    m_failure = why;
     m_notifier->setEnabled(false);
     // The objects bound on it are their owners' to drop; the display stays
     // until then, but nothing more is read or sent.

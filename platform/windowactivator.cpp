@@ -1,7 +1,11 @@
 #include "windowactivator.h"
 
 #include "platform/gnomeshellwindows.h"
+#include "platform/routelimits.h"
+#include "platform/socketwait.h"
+#include "platform/x11probe.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
@@ -44,18 +48,24 @@ struct HelperWindow
     HelperWindow(const HelperWindow &) = delete;
     HelperWindow &operator=(const HelperWindow &) = delete;
 
-    // A property change carries the server's time back.
+    // A property change carries the server's time back, waited for no
+    // longer than a request's limit.
     xcb_timestamp_t serverTime()
     {
         xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, atom(connection, "_QMLAUNCH_TIME"),
                             XCB_ATOM_STRING, 8, 0, nullptr);
         xcb_flush(connection);
-        while (xcb_generic_event_t *event = xcb_wait_for_event(connection)) {
-            const bool found = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
-            const xcb_timestamp_t time = found ? reinterpret_cast<xcb_property_notify_event_t *>(event)->time : 0;
-            std::free(event);
-            if (found)
-                return time;
+        const QDeadlineTimer deadline(routelimits::Request);
+        while (!xcb_connection_has_error(connection)) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+                const bool found = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+                const xcb_timestamp_t time = found ? reinterpret_cast<xcb_property_notify_event_t *>(event)->time : 0;
+                std::free(event);
+                if (found)
+                    return time;
+            }
+            if (!waitReadable(xcb_get_file_descriptor(connection), deadline))
+                break;
         }
         return XCB_CURRENT_TIME;
     }
@@ -88,6 +98,9 @@ void endStartupNotification(xcb_connection_t *connection, xcb_window_t root, xcb
 
 void activateX11Window(uint32_t window, const QString &token)
 {
+    // xcb_connect and the replies below would wait for good on a frozen server.
+    if (!x11ServerProblem(qgetenv("DISPLAY")).isEmpty())
+        return;
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     if (!xcb_connection_has_error(connection)) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
@@ -118,11 +131,13 @@ void activateWindow(QWindow &window, const QString &token)
         activateX11Window(uint32_t(window.winId()), token);
         return;
     }
-    // Qt's Wayland plugin takes the token from here, once, for the next
-    // activation request.
+    // Qt's Wayland plugin takes the token from here for the activation
+    // request it makes at once, and leaves it there when the compositor has
+    // no xdg-activation: it is not for anything after.
     if (platform == QLatin1String("wayland") && !token.isEmpty())
         qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
     window.requestActivate();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
     // GNOME Shell may keep a window back that asks for itself; our
     // extension there brings it forward as the shell's own overview would.
     if (platform == QLatin1String("wayland"))

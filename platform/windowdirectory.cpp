@@ -19,4 +19,26 @@ QString WindowDirectory::missingRoute() const
     return {};
 }
 
+QString WindowDirectory::viewRouteOf(uint64_t window) const
+{
+    return routeOf(window);
+}
+
+WindowDirectory::Capabilities WindowDirectory::x11ViewCapabilities() const
+{
+    return {};
+}
+
+void WindowDirectory::requestX11View(uint32_t, View)
+{
+}
+
+void WindowDirectory::giveUp(const QString &why)
+{
+    if (!m_failure.isEmpty())
+        return;
+    m_failure = why;
+    emit failed(why);
+}
+
 } // namespace platform

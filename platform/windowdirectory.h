@@ -59,9 +59,35 @@ public:
     // history. Empty when they can, or when nothing would.
     virtual QString missingRoute() const;
 
+    // The route that sets this window's view, for what the operator reads:
+    // routeOf() unless the directory is made of others.
+    virtual QString viewRouteOf(uint64_t window) const;
+
+    // Where the compositor itself manages the X11 (Xwayland) windows and
+    // ignores the window manager requests X11 clients send (sway): the views
+    // this route can set for them, by their X11 window ids, and the request.
+    virtual Capabilities x11ViewCapabilities() const;
+    virtual void requestX11View(uint32_t x11Window, View view);
+
+    // Why the route gave up; empty while it works.
+    QString failure() const { return m_failure; }
+
 signals:
     // A window came, went, or changed what identifies it.
     void windowsChanged();
+    // The route gave up: its server broke the connection, did not answer
+    // within the request limit, or answered beyond the size limit. Its
+    // requests do nothing from then on.
+    void failed(const QString &why);
+    // A route that had failed answers again.
+    void recovered();
+
+protected:
+    // Gives the route up for good, once; failed() says why.
+    void giveUp(const QString &why);
+
+private:
+    QString m_failure;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(WindowDirectory::Capabilities)

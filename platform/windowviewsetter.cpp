@@ -68,7 +68,7 @@ void WindowViewSetter::applyToNewWindows()
         const uint64_t first = windows.last().id;
         if (!(m_windows.capabilitiesOf(first) & needed(view))) {
             qWarning("QmLaunch: %s has no way to %s a window; it stays as it opened.",
-                     qPrintable(m_windows.routeOf(first)),
+                     qPrintable(m_windows.viewRouteOf(first)),
                      view == WindowDirectory::View::Minimised ? "minimise" : "maximise");
             return true;
         }

@@ -95,6 +95,11 @@ WlrToplevels::WlrToplevels(std::unique_ptr<WaylandConnection> connection, QObjec
     : WindowDirectory(parent)
     , m_connection(std::move(connection))
 {
+    // Before the first round trip, which a compositor may let time out.
+    connect(m_connection.get(), &WaylandConnection::disconnected, this, [this] {
+        drop();
+        giveUp(m_connection->failure());
+    });
     m_manager = static_cast<zwlr_foreign_toplevel_manager_v1 *>(
         m_connection->bind(&zwlr_foreign_toplevel_manager_v1_interface, 3));
     if (m_manager) {
@@ -102,7 +107,6 @@ WlrToplevels::WlrToplevels(std::unique_ptr<WaylandConnection> connection, QObjec
         // The windows there are now, before anything asks.
         m_connection->roundtrip();
     }
-    connect(m_connection.get(), &WaylandConnection::disconnected, this, &WlrToplevels::drop);
 }
 
 WlrToplevels::~WlrToplevels()

@@ -11,6 +11,8 @@ X11WindowDirectory::X11WindowDirectory(QObject *parent)
     , m_x11(std::make_unique<X11Windows>())
 {
     connect(m_x11.get(), &X11Windows::clientsChanged, this, &WindowDirectory::windowsChanged);
+    connect(m_x11.get(), &X11Windows::connectionLost, this, &WindowDirectory::failed);
+    connect(m_x11.get(), &X11Windows::connectionBack, this, &WindowDirectory::recovered);
 }
 
 X11WindowDirectory::~X11WindowDirectory() = default;

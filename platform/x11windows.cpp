@@ -1,15 +1,23 @@
 #include "x11windows.h"
 
+#include "platform/answercheck.h"
+#include "platform/durationtext.h"
+#include "platform/routelimits.h"
 #include "platform/showcommand.h"
+#include "platform/socketwait.h"
+#include "platform/x11probe.h"
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QtGlobal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <xcb/res.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h> // xcb_poll_for_reply
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_icccm.h>
 
@@ -30,14 +38,9 @@ struct Reply
     Reply &operator=(const Reply &) = delete;
     T *operator->() const { return data; }
     explicit operator bool() const { return data != nullptr; }
+    // For the helpers that take the reply over and free it themselves.
+    T *release() { return std::exchange(data, nullptr); }
 };
-
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    Reply reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 } // namespace
 
@@ -54,6 +57,9 @@ struct X11Windows::Connection
     xcb_atom_t wmChangeState = XCB_ATOM_NONE;
     xcb_atom_t wmClientLeader = XCB_ATOM_NONE;
     std::unique_ptr<QSocketNotifier> notifier;
+    // The present request's limit; a server that lets it pass is given up.
+    QDeadlineTimer deadline;
+    bool timedOut = false;
 
     ~Connection()
     {
@@ -68,11 +74,56 @@ struct X11Windows::Connection
             xcb_disconnect(connection);
     }
 
+    // Starts one request's time limit.
+    void beginRequest() { deadline.setRemainingTime(routelimits::Request); }
+
+    // The reply to a request sent on this connection, waited for no longer
+    // than the request's limit; null on an error reply, a broken connection
+    // or a server that did not answer in time (timedOut says which).
+    template <typename T>
+    Reply<T> await(unsigned int sequence)
+    {
+        if (timedOut || xcb_connection_has_error(connection))
+            return Reply<T>(nullptr);
+        xcb_flush(connection);
+        const int fd = xcb_get_file_descriptor(connection);
+        while (true) {
+            void *reply = nullptr;
+            xcb_generic_error_t *error = nullptr;
+            if (xcb_poll_for_reply(connection, sequence, &reply, &error)) {
+                std::free(error);
+                return Reply<T>(static_cast<T *>(reply));
+            }
+            if (xcb_connection_has_error(connection))
+                return Reply<T>(nullptr);
+            if (!waitReadable(fd, deadline)) {
+                timedOut = true;
+                return Reply<T>(nullptr);
+            }
+        }
+    }
+
+    // Every request sent so far has been answered.
+    bool answered() { return bool(await<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection).sequence)); }
+
+    bool broken() { return timedOut || xcb_connection_has_error(connection); }
+
+    xcb_atom_t internAtom(const char *name)
+    {
+        auto reply = await<xcb_intern_atom_reply_t>(
+            xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name).sequence);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
     bool open()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        const QByteArray display = qgetenv("DISPLAY");
+        if (display.isEmpty())
             return false;
-        connection = xcb_connect(nullptr, &screenNumber);
+        // xcb_connect waits for good on a server that accepts and never answers.
+        if (!x11ServerProblem(display).isEmpty())
+            return false;
+        connection = xcb_connect(display.constData(), &screenNumber);
         if (xcb_connection_has_error(connection))
             return false;
         // Launched programs must not inherit our connection.
@@ -86,18 +137,24 @@ struct X11Windows::Connection
             return false;
         root = screens.data->root;
 
-        ewmhReady = xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(connection, &ewmh), nullptr);
-        wmState = internAtom(connection, "WM_STATE");
-        wmDeleteWindow = internAtom(connection, "WM_DELETE_WINDOW");
-        wmChangeState = internAtom(connection, "WM_CHANGE_STATE");
-        wmClientLeader = internAtom(connection, "WM_CLIENT_LEADER");
+        beginRequest();
+        // The atoms' replies are all in once a later request is answered.
+        xcb_intern_atom_cookie_t *atoms = xcb_ewmh_init_atoms(connection, &ewmh);
+        if (!answered()) {
+            xcb_ewmh_init_atoms_replies(&ewmh, atoms, nullptr); // frees the cookies; no wait on a broken link
+            return false;
+        }
+        ewmhReady = xcb_ewmh_init_atoms_replies(&ewmh, atoms, nullptr);
+        wmState = internAtom("WM_STATE");
+        wmDeleteWindow = internAtom("WM_DELETE_WINDOW");
+        wmChangeState = internAtom("WM_CHANGE_STATE");
+        wmClientLeader = internAtom("WM_CLIENT_LEADER");
         hasXRes = queryXRes();
 
         // Waited for, so that every window mapped from now on is seen.
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-        std::free(xcb_request_check(
-            connection, xcb_change_window_attributes_checked(connection, root, XCB_CW_EVENT_MASK, &mask)));
-        return ewmhReady;
+        xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+        return answered() && ewmhReady;
     }
 
     // XResQueryClientIds needs version 1.2 of the extension.
@@ -106,35 +163,37 @@ struct X11Windows::Connection
         const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_res_id);
         if (!extension || !extension->present)
             return false;
-        Reply version(xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2),
-                                                  nullptr));
+        auto version = await<xcb_res_query_version_reply_t>(xcb_res_query_version(connection, 1, 2).sequence);
         return version && (version->server_major > 1
                            || (version->server_major == 1 && version->server_minor >= 2));
     }
 
     bool hasProperty(xcb_window_t window, xcb_atom_t property)
     {
-        Reply reply(xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ANY, 0, 0), nullptr));
+        auto reply = await<xcb_get_property_reply_t>(
+            xcb_get_property(connection, 0, window, property, XCB_ATOM_ANY, 0, 0).sequence);
         return reply && reply->type != XCB_ATOM_NONE;
     }
 
     bool hasWindowManager()
     {
-        xcb_window_t check = XCB_WINDOW_NONE;
-        if (!xcb_ewmh_get_supporting_wm_check_reply(&ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, root),
-                                                    &check, nullptr))
-            return false;
-        xcb_window_t self = XCB_WINDOW_NONE;
-        return xcb_ewmh_get_supporting_wm_check_reply(&ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, check),
-                                                      &self, nullptr)
-            && self == check;
+        const xcb_window_t check = supportingWmCheck(root);
+        return check != XCB_WINDOW_NONE && supportingWmCheck(check) == check;
+    }
+
+    xcb_window_t supportingWmCheck(xcb_window_t window)
+    {
+        auto reply = await<xcb_get_property_reply_t>(xcb_ewmh_get_supporting_wm_check(&ewmh, window).sequence);
+        xcb_window_t found = XCB_WINDOW_NONE;
+        if (!reply || !xcb_ewmh_get_window_from_reply(&found, reply.data))
+            return XCB_WINDOW_NONE;
+        return found;
     }
 
     QList<xcb_window_t> childrenTopFirst(xcb_window_t window)
     {
         QList<xcb_window_t> result;
-        Reply tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+        auto tree = await<xcb_query_tree_reply_t>(xcb_query_tree(connection, window).sequence);
         if (!tree)
             return result;
         const xcb_window_t *children = xcb_query_tree_children(tree.data);
@@ -160,8 +219,7 @@ struct X11Windows::Connection
     pid_t xresPid(xcb_window_t window)
     {
         xcb_res_client_id_spec_t wanted {window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        Reply reply(xcb_res_query_client_ids_reply(
-            connection, xcb_res_query_client_ids(connection, 1, &wanted), nullptr));
+        auto reply = await<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids(connection, 1, &wanted).sequence);
         if (!reply)
             return 0;
         for (auto it = xcb_res_query_client_ids_ids_iterator(reply.data); it.rem;
@@ -175,17 +233,17 @@ struct X11Windows::Connection
 
     pid_t netWmPid(xcb_window_t window)
     {
+        auto reply = await<xcb_get_property_reply_t>(xcb_ewmh_get_wm_pid(&ewmh, window).sequence);
         uint32_t pid = 0;
-        if (xcb_ewmh_get_wm_pid_reply(&ewmh, xcb_ewmh_get_wm_pid(&ewmh, window), &pid, nullptr))
+        if (reply && xcb_ewmh_get_cardinal_from_reply(&pid, reply.data))
             return pid_t(pid);
         return 0;
     }
 
     xcb_window_t clientLeader(xcb_window_t window)
     {
-        Reply reply(xcb_get_property_reply(
-            connection,
-            xcb_get_property(connection, 0, window, wmClientLeader, XCB_ATOM_WINDOW, 0, 1), nullptr));
+        auto reply = await<xcb_get_property_reply_t>(
+            xcb_get_property(connection, 0, window, wmClientLeader, XCB_ATOM_WINDOW, 0, 1).sequence);
         if (!reply || xcb_get_property_value_length(reply.data) < int(sizeof(xcb_window_t)))
             return XCB_WINDOW_NONE;
         return *static_cast<xcb_window_t *>(xcb_get_property_value(reply.data));
@@ -193,19 +251,19 @@ struct X11Windows::Connection
 
     bool isTransient(xcb_window_t window)
     {
+        auto reply = await<xcb_get_property_reply_t>(xcb_icccm_get_wm_transient_for(connection, window).sequence);
         xcb_window_t owner = XCB_WINDOW_NONE;
-        return xcb_icccm_get_wm_transient_for_reply(
-                   connection, xcb_icccm_get_wm_transient_for(connection, window), &owner, nullptr)
-            && owner != XCB_WINDOW_NONE;
+        return reply && xcb_icccm_get_wm_transient_for_from_reply(&owner, reply.data) && owner != XCB_WINDOW_NONE;
     }
 
     // The first type listed is the one the client prefers.
     xcb_atom_t windowType(xcb_window_t window)
     {
+        auto reply = await<xcb_get_property_reply_t>(xcb_ewmh_get_wm_window_type(&ewmh, window).sequence);
         xcb_ewmh_get_atoms_reply_t types {};
-        if (!xcb_ewmh_get_wm_window_type_reply(&ewmh, xcb_ewmh_get_wm_window_type(&ewmh, window), &types,
-                                               nullptr))
+        if (!reply || !xcb_ewmh_get_atoms_from_reply(&types, reply.data))
             return XCB_ATOM_NONE;
+        reply.release(); // types holds it now
         const xcb_atom_t first = types.atoms_len ? types.atoms[0] : xcb_atom_t(XCB_ATOM_NONE);
         xcb_ewmh_get_atoms_reply_wipe(&types);
         return first;
@@ -213,11 +271,12 @@ struct X11Windows::Connection
 
     bool takesDeleteWindow(xcb_window_t window)
     {
+        auto reply = await<xcb_get_property_reply_t>(
+            xcb_icccm_get_wm_protocols(connection, window, ewmh.WM_PROTOCOLS).sequence);
         xcb_icccm_get_wm_protocols_reply_t protocols {};
-        if (!xcb_icccm_get_wm_protocols_reply(
-                connection, xcb_icccm_get_wm_protocols(connection, window, ewmh.WM_PROTOCOLS), &protocols,
-                nullptr))
+        if (!reply || !xcb_icccm_get_wm_protocols_from_reply(reply.data, &protocols))
             return false;
+        reply.release(); // protocols holds it now
         bool found = false;
         for (uint32_t i = 0; i < protocols.atoms_len; ++i)
             found = found || protocols.atoms[i] == wmDeleteWindow;
@@ -241,9 +300,11 @@ struct X11Windows::Connection
 
 X11Windows::X11Windows(QObject *parent)
     : QObject(parent)
+    , m_check(std::make_unique<AnswerCheck>([display = qgetenv("DISPLAY")] { return x11ServerProblem(display); }))
 {
     m_retry.setInterval(kRetryInterval);
-    connect(&m_retry, &QTimer::timeout, this, &X11Windows::retryConnection);
+    connect(&m_retry, &QTimer::timeout, m_check.get(), &AnswerCheck::start);
+    connect(m_check.get(), &AnswerCheck::finished, this, &X11Windows::retryConnection);
     connectToServer();
 }
 
@@ -256,7 +317,6 @@ bool X11Windows::isConnected() const
 
 bool X11Windows::connectToServer()
 {
-    m_lastAttempt.start();
     auto x = std::make_unique<Connection>();
     if (!x->open())
         return false;
@@ -266,31 +326,48 @@ bool X11Windows::connectToServer()
     return true;
 }
 
-// Every query and request starts here: a broken connection is noticed before
-// its empty answers could pass for "no window" (and a close for SIGTERM).
+// Every query and request starts here, and starts its time limit: a broken
+// connection is noticed before its empty answers could pass for "no window"
+// (and a close for SIGTERM).
 bool X11Windows::ensureConnection()
 {
-    if (m_x && xcb_connection_has_error(m_x->connection))
-        connectionLost();
-    if (!m_x && m_retry.isActive() && m_lastAttempt.hasExpired(std::chrono::milliseconds(kRetryInterval).count()))
-        retryConnection();
+    if (m_x) {
+        checkConnection();
+        if (m_x)
+            m_x->beginRequest();
+    }
     return m_x != nullptr;
 }
 
-void X11Windows::connectionLost()
+// A server that broke the connection, or let a request's limit pass, is
+// given up; a new connection is tried from the background.
+bool X11Windows::checkConnection()
 {
-    m_x.reset();
-    qWarning("QmLaunch: the connection to the X server broke; connecting again every %d s.",
-             int(kRetryInterval.count()));
-    m_retry.start();
+    if (!m_x || !m_x->broken())
+        return m_x != nullptr;
+    giveUp(m_x->timedOut ? QStringLiteral("the X server did not answer within %1")
+                                       .arg(durationText(routelimits::Request))
+                                 : QStringLiteral("the connection to the X server broke"));
+    return false;
 }
 
-void X11Windows::retryConnection()
+void X11Windows::giveUp(const QString &why)
 {
-    if (!connectToServer())
+    m_x.reset();
+    qWarning("QmLaunch: %s; connecting again every %d s.", qPrintable(why), int(kRetryInterval.count()));
+    m_retry.start();
+    emit connectionLost(why);
+}
+
+// Connected again only once a check away from this thread found the server
+// answering: a frozen one holds that check, not the launcher.
+void X11Windows::retryConnection(const QString &failure)
+{
+    if (!failure.isEmpty() || m_x || !connectToServer())
         return;
     m_retry.stop();
     qWarning("QmLaunch: connected to the X server again.");
+    emit connectionBack();
     emit clientsChanged();
 }
 
@@ -315,10 +392,8 @@ void X11Windows::processEvents()
         }
         std::free(event);
     }
-    if (xcb_connection_has_error(m_x->connection)) {
-        connectionLost();
+    if (!checkConnection())
         return;
-    }
     if (changed)
         emit clientsChanged();
 }
@@ -333,11 +408,12 @@ void X11Windows::scheduleEventCheck()
 QList<uint32_t> X11Windows::managedClientsTopFirst()
 {
     QList<uint32_t> result;
+    auto reply = m_x->await<xcb_get_property_reply_t>(
+        xcb_ewmh_get_client_list_stacking(&m_x->ewmh, m_x->screenNumber).sequence);
     xcb_ewmh_get_windows_reply_t stacking {};
-    if (!xcb_ewmh_get_client_list_stacking_reply(
-            &m_x->ewmh, xcb_ewmh_get_client_list_stacking(&m_x->ewmh, m_x->screenNumber), &stacking,
-            nullptr))
+    if (!reply || !xcb_ewmh_get_windows_from_reply(&stacking, reply.data))
         return result;
+    reply.release(); // stacking holds it now
     // The list runs bottom to top.
     for (uint32_t i = stacking.windows_len; i > 0; --i)
         result.append(stacking.windows[i - 1]);
@@ -349,8 +425,8 @@ QList<uint32_t> X11Windows::treeClientsTopFirst()
 {
     QList<uint32_t> result;
     for (xcb_window_t child : m_x->childrenTopFirst(m_x->root)) {
-        Reply attributes(xcb_get_window_attributes_reply(
-            m_x->connection, xcb_get_window_attributes(m_x->connection, child), nullptr));
+        auto attributes = m_x->await<xcb_get_window_attributes_reply_t>(
+            xcb_get_window_attributes(m_x->connection, child).sequence);
         if (!attributes || attributes->override_redirect)
             continue;
         if (const xcb_window_t client = m_x->clientBelow(child, kMaxFrameDepth))
@@ -387,6 +463,8 @@ QList<X11Windows::Client> X11Windows::clientsTopFirst()
         windows = treeClientsTopFirst();
     for (uint32_t window : windows)
         clients.append(Client {window, ownerPid(window)});
+    if (!checkConnection())
+        return {};
     scheduleEventCheck();
     return clients;
 }
@@ -396,6 +474,8 @@ bool X11Windows::isMainWindow(uint32_t window)
     if (window == XCB_WINDOW_NONE || !ensureConnection() || m_x->isTransient(window))
         return false;
     const xcb_atom_t type = m_x->windowType(window);
+    if (!checkConnection())
+        return false;
     return type == XCB_ATOM_NONE || type == m_x->ewmh._NET_WM_WINDOW_TYPE_NORMAL;
 }
 
@@ -411,7 +491,8 @@ void X11Windows::requestClose(uint32_t window)
                                       XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
     }
     xcb_flush(m_x->connection);
-    scheduleEventCheck();
+    if (checkConnection())
+        scheduleEventCheck();
 }
 
 void X11Windows::requestView(uint32_t window, int16_t showCmd)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -10,6 +9,8 @@
 #include <sys/types.h>
 
 namespace platform {
+
+class AnswerCheck;
 
 // The X11 side of the desktop, on a connection of its own: the top-level
 // client windows with the process that owns each, a polite close, and the
@@ -55,14 +56,19 @@ signals:
     // A window was mapped or the window manager's client list changed, or
     // the connection came back.
     void clientsChanged();
+    // The server broke the connection or let a request's limit pass; and
+    // the connection made again.
+    void connectionLost(const QString &why);
+    void connectionBack();
 
 private:
     struct Connection;
 
     bool connectToServer();
     bool ensureConnection();
-    void connectionLost();
-    void retryConnection();
+    bool checkConnection();
+    void giveUp(const QString &why);
+    void retryConnection(const QString &failure);
     void processEvents();
     void scheduleEventCheck();
     QList<uint32_t> managedClientsTopFirst();
@@ -70,8 +76,8 @@ private:
     pid_t ownerPid(uint32_t window);
 
     std::unique_ptr<Connection> m_x;
-    QElapsedTimer m_lastAttempt;
-    QTimer m_retry; // runs while a lost connection is not back
+    std::unique_ptr<AnswerCheck> m_check; // whether the server answers again
+    QTimer m_retry;                        // runs while a lost connection is not back
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "globals.h"
 
+#include "platform/desktop.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -127,3 +129,4 @@ QString ExePath;
 uint8_t HoldConfig = 0;
 uint8_t ResumeByClock = 0;
 QString QuarnPath;
+int32_t CloseGrace = int32_t(platform::DefaultCloseGrace.count());

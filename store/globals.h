@@ -119,6 +119,7 @@ extern QString ExePath;     // the schedule's folder (DataFile::defaultDir()), e
 extern uint8_t HoldConfig;  // 1: hold the schedule after configuration
 extern uint8_t ResumeByClock; // 1: go on from the clock after a restart
 extern QString QuarnPath;   // path of the BBS host program
+extern int32_t CloseGrace;  // seconds a program asked to close may take before SIGTERM
 
 // Start a file through the desktop: an instance handle above 32, or a shell
 // error code (32 or less). The owner is not used: a launch has no window of

@@ -1,6 +1,7 @@
 #include "settingsfile.h"
 
 #include "platform/cp1252.h"
+#include "platform/desktop.h"
 #include "platform/paths.h"
 #include "store/filesaver.h"
 #include "store/globals.h"
@@ -19,6 +20,7 @@ const QString SettingsFile::FileName = QStringLiteral("QmLaunch.ini");
 const char *const SettingsFile::OptionsSection = "Options";
 const char *const SettingsFile::HoldConfigKey = "HoldConfig";
 const char *const SettingsFile::ResumeByClockKey = "ResumeByClock";
+const char *const SettingsFile::CloseGraceKey = "CloseGrace";
 const char *const SettingsFile::QuillmoorSection = "Quillmoor";
 const char *const SettingsFile::QuarnPathKey = "QuarnPath";
 
@@ -72,11 +74,17 @@ QString SettingsFile::defaultPath()
     return platform::settingsDir() + FileName;
 }
 
-void SettingsFile::load(const QString &path)
+void SettingsFile::setDefaults()
 {
     HoldConfig = 0;
     ResumeByClock = 0;
+    CloseGrace = int32_t(platform::DefaultCloseGrace.count());
     QuarnPath = ExePath;
+}
+
+void SettingsFile::load(const QString &path)
+{
+    setDefaults();
     Profile ini;
     if (!loadInto(ini, path))
         return;
@@ -85,9 +93,7 @@ void SettingsFile::load(const QString &path)
 
 void SettingsFile::loadFromText(const QByteArray &text)
 {
-    HoldConfig = 0;
-    ResumeByClock = 0;
-    QuarnPath = ExePath;
+    setDefaults();
     Profile ini;
     ini.parse(text);
     apply(ini);
@@ -99,6 +105,13 @@ void SettingsFile::apply(const Profile &ini)
         HoldConfig = *hold != 0 ? 1 : 0;
     if (const auto resume = profileInt(ini.value(OptionsSection, ResumeByClockKey)))
         ResumeByClock = *resume != 0 ? 1 : 0;
+    if (const auto grace = profileInt(ini.value(OptionsSection, CloseGraceKey))) {
+        if (*grace >= 0 && *grace <= MaxCloseGrace)
+            CloseGrace = int32_t(*grace);
+        else
+            qWarning("QmLaunch: [%s] %s=%ld is not a number of seconds from 0 to %d; closes wait %d s.",
+                     OptionsSection, CloseGraceKey, *grace, int(MaxCloseGrace), int(CloseGrace));
+    }
     if (const auto quarn = ini.value(QuillmoorSection, QuarnPathKey))
         QuarnPath = platform::fromCp1252(quarn->left(TextCapacity));
 }

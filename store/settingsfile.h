@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 
 class Profile;
 
@@ -15,14 +16,17 @@ public:
     static const char *const OptionsSection;
     static const char *const HoldConfigKey;
     static const char *const ResumeByClockKey;
+    static const char *const CloseGraceKey;
+    static constexpr int32_t MaxCloseGrace = 3600; // seconds
     static const char *const QuillmoorSection;
     static const char *const QuarnPathKey;
 
     // settings directory + "QmLaunch.ini".
     static QString defaultPath();
 
-    // HoldConfig and ResumeByClock (default not set), then QuarnPath (default ExePath). A missing
-    // file or key gives the default.
+    // HoldConfig and ResumeByClock (default not set), CloseGrace (seconds, default
+    // platform::DefaultCloseGrace; outside 0 to MaxCloseGrace the default, with a
+    // warning), then QuarnPath (default ExePath). A missing file or key gives the default.
     static void load(const QString &path);
     // The same from the file's text.
     static void loadFromText(const QByteArray &text);
@@ -38,5 +42,6 @@ public:
     static void write(const QString &path, bool holdConfig, bool resumeByClock, const QString &quarnPath);
 
 private:
+    static void setDefaults();
     static void apply(const Profile &ini);
 };

@@ -20,16 +20,16 @@ struct Grab
     QList<std::pair<QRect, QString>> texts; // in window pixels
 };
 
-Grab grabAt(const QString &scale)
+Grab grabAt(const QString &scale, const QString &what = QString())
 {
     static QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("window-%1.png").arg(scale));
+    const QString out = dir.filePath(QStringLiteral("window-%1%2.png").arg(scale, what));
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(WINDOWGRAB), {out});
+    tool.start(QStringLiteral(WINDOWGRAB), what.isEmpty() ? QStringList {out} : QStringList {out, what});
     Grab grab;
     if (!tool.waitForFinished(30000) || tool.exitCode() != 0) {
         ADD_FAILURE() << "windowgrab at " << qPrintable(scale) << ": " << tool.readAllStandardError().constData();
@@ -126,4 +126,25 @@ TEST(HighDensity, AtOneAndAHalfTheWindowIsThePlainOneDoubledAndSmoothedDown)
                                 .scaled(scaled.picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const FarOff far = farOff(scaled.picture, expected, outlineTexts(plain), 1.5, 96);
     EXPECT_LT(far.pixels, far.compared / 100) << far.pixels << " of " << far.compared << " pixels far off";
+}
+
+// The configuration dialog's notebook too: its tabs with the line they stand
+// on, which a tab bar painted over with its window's colour used to hide.
+TEST(HighDensity, AtTwiceTheScaleTheNotebookIsThePlainOneWithEveryPixelDoubled)
+{
+    const QString configuration = QStringLiteral("configuration");
+    const Grab plain = grabAt(QStringLiteral("1"), configuration);
+    const Grab doubled = grabAt(QStringLiteral("2"), configuration);
+    ASSERT_FALSE(plain.picture.isNull());
+    ASSERT_EQ(doubled.picture.size(), plain.picture.size() * 2);
+    QRegion notebook;
+    QRegion outline;
+    for (const auto &[place, text] : plain.texts)
+        (text == QLatin1String("notebook") ? notebook : outline) += place;
+    ASSERT_FALSE(notebook.isEmpty());
+    const QRegion skip = QRegion(plain.picture.rect()) - notebook + outline;
+    constexpr int StyleCacheSlack = 24;
+    const FarOff far = farOff(doubled.picture, plain.picture.scaled(doubled.picture.size()), skip, 2, StyleCacheSlack);
+    EXPECT_GT(far.compared, 0);
+    EXPECT_EQ(far.pixels, 0) << far.pixels << " of " << far.compared << " pixels far off";
 }

@@ -1,4 +1,6 @@
-// windowgrab OUT.png: the main window at the screen's scale (QT_SCALE_FACTOR),
+// windowgrab OUT.png [configuration]: the main window (or the configuration
+// dialog, whose lines then give the widgets in an outline face as "outline"
+// and its notebook as "notebook") at the screen's scale (QT_SCALE_FACTOR),
 // a fixed moment and schedule, its credits strip a few frames on, written as
 // a picture of device pixels as the X server shows it (Qt's offscreen
 // platform grabs a scaled window's top-left part only). On standard output, a line "x y w h text" in
@@ -6,6 +8,7 @@
 // texts in an outline face, which scale smoothly instead.
 #include "app/fonts.h"
 #include "app/mainform.h"
+#include "config/confform.h"
 #include "controls/classicstyle.h"
 #include "controls/pixelscaler.h"
 #include "controls/ledclock.h"
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 #include <QWindow>
 #include <cstdio>
@@ -43,12 +47,32 @@ void printPlace(const QWidget *window, const QWidget *widget, const QString &tex
     std::printf("%d %d %d %d %s\n", r.x(), r.y(), r.width(), r.height(), qPrintable(text));
 }
 
+// The dialog on its own, on the page it opens with.
+int grabConfiguration(const QString &out)
+{
+    TEventArray table;
+    TConfForm dialog(nullptr, table);
+    dialog.move(0, 0); // all of it on the screen, whose picture is taken
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return 1;
+    QApplication::processEvents();
+    const QImage shot = dialog.screen()->grabWindow(dialog.winId()).toImage();
+    if (shot.isNull() || !shot.save(out))
+        return 1;
+    for (const QWidget *widget : dialog.findChildren<QWidget *>())
+        if (widget->isVisible() && !TPixelScaler::isBitmapFace(widget->font()))
+            printPlace(&dialog, widget, QStringLiteral("outline"));
+    printPlace(&dialog, dialog.findChild<QTabWidget *>(), QStringLiteral("notebook"));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: windowgrab OUT.png\n");
+    if (argc != 2 && !(argc == 3 && QByteArray(argv[2]) == "configuration")) {
+        std::fprintf(stderr, "usage: windowgrab OUT.png [configuration]\n");
         return 2;
     }
     testsupport::isolateUserFolders();
@@ -65,6 +89,8 @@ int main(int argc, char **argv)
         return 1;
     InstalledDesktop<testsupport::FakeDesktop> desktop;
     platform::Clock::setFixed(QDateTime(QDate(2026, 12, 21), QTime(7, 10, 25)));
+    if (argc == 3)
+        return grabConfiguration(QString::fromLocal8Bit(argv[1]));
     TMainForm form(testFormOptions(dir));
     form.SystemTime->setInterval(0);
     // Its frames come from here alone, however long the window takes to show.

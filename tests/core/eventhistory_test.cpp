@@ -143,12 +143,18 @@ TEST_F(EventHistoryTest, TheLaunchersOwnStartAndStopAreLinesSayingHowItStopped)
     history.launcherStopped(at(21, 8, 0, 1), TEventHistory::Stop::CloseBox);
     history.launcherStopped(at(21, 8, 0, 2), TEventHistory::Stop::ExitEvent);
     history.launcherStopped(at(21, 8, 0, 3), TEventHistory::Stop::Signal, SIGTERM);
+    history.launcherStopped(at(21, 8, 0, 4), TEventHistory::Stop::DisplayBroke);
+    history.launcherStopped(at(21, 8, 0, 5), TEventHistory::Stop::DisplayBroke, 0,
+                            QStringLiteral("The X11 connection broke (error 1). Did the X11 server die?"));
     const QString line = QStringLiteral("2026-12-21T08:00:0%1+01:00\t\t\t%2\tschedule=aaaaaaaaaaaaaaaa");
     EXPECT_EQ(linesOf(path), QStringList({
                                  line.arg(0).arg("launcher started (version 1.2.3, process 4242)"),
                                  line.arg(1).arg("launcher stopped: its window was closed"),
                                  line.arg(2).arg("launcher stopped: an exit event"),
                                  line.arg(3).arg("launcher stopped: signal 15 (SIGTERM)"),
+                                 line.arg(4).arg("launcher stopped: the display connection broke"),
+                                 line.arg(5).arg("launcher stopped: the display connection broke (The X11 "
+                                                 "connection broke (error 1). Did the X11 server die?)"),
                              }));
     const TEventHistory::Runs runs = history.ranOn(QDate(2026, 12, 21));
     EXPECT_TRUE(runs.texts.empty()) << "the launcher's own lines are no event's run";

@@ -9,9 +9,11 @@ usage: control_e2e.py QMLAUNCH SAMPLE_SCHEDULE_SCRIPT
 """
 import os
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 
 from e2e_common import (check, faked_clock, has_owner, launcher_bus_name, launcher_copy, load_writer,
                         next_weekday, private_home, report, start_private_bus, stop,
@@ -31,6 +33,23 @@ def without_display(env):
     return env
 
 
+def answer_syncs(listener):
+    """A compositor in miniature: each connection's first request (the display
+    check's sync) gets its callback's "done", as from a live compositor."""
+    def loop():
+        while True:
+            try:
+                client, _ = listener.accept()
+            except OSError:
+                return
+            with client:
+                request = client.recv(12, socket.MSG_WAITALL)
+                if len(request) == 12:
+                    client.sendall(struct.pack("=III", struct.unpack("=III", request)[2], 12 << 16, 1))
+                client.recv(1)
+    threading.Thread(target=loop, daemon=True).start()
+
+
 def check_no_display(exe, env, tmp):
     """Each start whose Qt platform would find no display: one line and exit 1,
     never Qt's abort. A socket nobody listens on is a compositor gone."""
@@ -41,6 +60,7 @@ def check_no_display(exe, env, tmp):
     live = socket.socket(socket.AF_UNIX)
     live.bind(os.path.join(runtime, "wayland-live"))
     live.listen(4)
+    answer_syncs(live)
     dead_x = ":%d" % (6000 + os.getpid() % 3000)
     no_session = ("needs a graphical session", "--status")
     cases = [

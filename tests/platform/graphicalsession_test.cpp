@@ -1,6 +1,6 @@
 // The display check before Qt starts: which platform it leaves, names or
 // refuses for each combination of what is set and what answers; and the
-// Wayland probe against a live and a stale socket.
+// Wayland probe against a live, a frozen and a stale socket.
 #include "platform/graphicalsession.h"
 #include "support/tempdir.h"
 
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using platform::GraphicalSession;
@@ -85,21 +86,46 @@ int listeningSocket(const QByteArray &path)
     return fd;
 }
 
-// A compositor that is gone leaves its socket file behind.
-TEST(GraphicalSessionTest, TheWaylandProbeTellsALiveSocketFromAStaleOne)
+// A compositor in miniature: it answers the probe's one request (a sync)
+// with the callback's "done", as a live compositor does.
+void answerOneSync(int listener)
+{
+    const int client = ::accept(listener, nullptr, nullptr);
+    if (client < 0)
+        return;
+    uint32_t request[3] = {};
+    if (::recv(client, request, sizeof request, MSG_WAITALL) == sizeof request) {
+        const uint32_t done[3] = {request[2], 12u << 16, 1}; // the callback's id, opcode 0, a serial
+        (void)!::send(client, done, sizeof done, MSG_NOSIGNAL);
+    }
+    char rest;
+    (void)!::recv(client, &rest, 1, 0); // until the probe hangs up
+    ::close(client);
+}
+
+// A compositor that is gone leaves its socket file behind; one that has
+// frozen accepts and never answers.
+TEST(GraphicalSessionTest, TheWaylandProbeTellsALiveCompositorFromAFrozenOrStaleOne)
 {
     const testsupport::TempDir temp;
     const QByteArray live = temp.file(QStringLiteral("wayland-1")).toLocal8Bit();
-    const QByteArray stale = temp.file(QStringLiteral("wayland-2")).toLocal8Bit();
+    const QByteArray frozen = temp.file(QStringLiteral("wayland-2")).toLocal8Bit();
+    const QByteArray stale = temp.file(QStringLiteral("wayland-3")).toLocal8Bit();
     const int liveFd = listeningSocket(live);
+    const int frozenFd = listeningSocket(frozen);
     ASSERT_GE(liveFd, 0);
+    ASSERT_GE(frozenFd, 0);
     ::close(listeningSocket(stale));
+    std::thread compositor(answerOneSync, liveFd);
 
     const auto probes = GraphicalSession::Probes::system();
     EXPECT_TRUE(probes.waylandAnswers(live));
+    EXPECT_FALSE(probes.waylandAnswers(frozen));
     EXPECT_FALSE(probes.waylandAnswers(stale));
     EXPECT_FALSE(probes.waylandAnswers(temp.file(QStringLiteral("none")).toLocal8Bit()));
+    compositor.join();
     ::close(liveFd);
+    ::close(frozenFd);
 }
 
 } // namespace

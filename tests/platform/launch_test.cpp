@@ -91,6 +91,31 @@ TEST_F(LaunchTest, StartsInWorkDirAsSessionLeaderWithDefaultSignals)
     EXPECT_EQ(record->signalState, "0/0");
 }
 
+TEST_F(LaunchTest, ActivationTokensStayWithTheLauncher)
+{
+    // A desktop's token for the launcher's own window (a second start's, or
+    // the one it was started with) is no launched program's.
+    qputenv("XDG_ACTIVATION_TOKEN", "wayland-token");
+    qputenv("DESKTOP_STARTUP_ID", "x11-startup-id");
+    qputenv("QMLTEST_KEPT", "kept");
+    const QString out = temp.file("environment");
+    const QString script = temp.file("env.sh");
+    writeFile(script, "#!/bin/sh\nenv > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n", kExecutable);
+    expectStarted(launchFile(script, QStringLiteral("exit"), QStringLiteral("env"), '"' + out + '"'));
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
+    qunsetenv("QMLTEST_KEPT");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 10000));
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    EXPECT_TRUE(lines.contains("QMLTEST_KEPT=kept")) << "the rest of the environment is inherited";
+    for (const QByteArray &line : lines) {
+        EXPECT_FALSE(line.startsWith("XDG_ACTIVATION_TOKEN=")) << line.constData();
+        EXPECT_FALSE(line.startsWith("DESKTOP_STARTUP_ID=")) << line.constData();
+    }
+}
+
 TEST_F(LaunchTest, FailedStartsGiveShellErrorCodes)
 {
     const QString missingInterpreter = temp.file("missing-interpreter");
@@ -298,6 +323,32 @@ TEST_F(LaunchTest, WhatTheLeaderLeftRunningKeepsTheInstanceAndIsClosed)
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(ended.at(0).at(0).value<uint16_t>(), instance);
     EXPECT_EQ(desktop.findWindowFromInstance(instance), 0u);
+}
+
+// A wrapper that waits for its program dies of the close's SIGTERM while the
+// program (deaf to it) runs on: the close is told as the end of the whole
+// session, not as "ended by signal 15" of the wrapper.
+TEST_F(LaunchTest, AClosedProgramEndsWithItsSessionNotWithItsWrapper)
+{
+    desktop.setKillGracePeriod(std::chrono::milliseconds(300));
+    QSignalSpy finished(&desktop, &platform::Desktop::instanceFinished);
+    QSignalSpy ended(&desktop, &platform::Desktop::sessionEnded);
+    const QString wrapper = temp.file("wrapper.sh");
+    writeFile(wrapper, "#!/bin/sh\n\"$QMLTEST_PROGRAM\" &\nwait\n", kExecutable);
+    qputenv("QMLTEST_PROGRAM", QFile::encodeName(testProgram()));
+    const uint16_t instance = launchFile(wrapper, QStringLiteral("deaf"), QStringLiteral("deaf"));
+    qunsetenv("QMLTEST_PROGRAM");
+    ASSERT_TRUE(awaitRecord("deaf"));
+
+    EXPECT_EQ(desktop.closeInstance(instance).action, platform::CloseOutcome::Action::Terminated);
+    EXPECT_TRUE(awaitEvent("deaf", "sigterm-ignored"));
+    ASSERT_TRUE(awaitFinished(instance));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(ended.count(), 1);
+    const auto end = finished.at(0).at(1).value<platform::ProgramEnd>();
+    ASSERT_TRUE(end.sessionRan);
+    EXPECT_TRUE(end.text().startsWith("ended with the last process of its session after ")) << end.text().toStdString();
+    EXPECT_TRUE(end.text().contains("(its first process ended by signal 15 (SIGTERM) after ")) << end.text().toStdString();
 }
 
 TEST_F(LaunchTest, UnknownInstancesAreNeitherRunningNorFound)

@@ -28,6 +28,8 @@ public:
 
     QString name() const override { return m_name; }
     Capabilities capabilities() const override { return m_capabilities; }
+    Capabilities x11ViewCapabilities() const override { return m_x11Views; }
+    void requestX11View(uint32_t window, View view) override { x11Views.append({window, view}); }
     QList<Window> windowsOfSession(pid_t) override { return m_windows; }
     void requestClose(uint64_t window) override { closed.append(window); }
     void requestView(uint64_t window, View view) override { views.append({window, view}); }
@@ -36,6 +38,10 @@ public:
     QString missing; // a route that is there but cannot reach windows now
     QList<uint64_t> closed;
     QList<std::pair<uint64_t, View>> views;
+    QList<std::pair<uint64_t, View>> x11Views;
+    Capabilities m_x11Views;
+    // Fails as a route does when its server stops answering.
+    void fail(const QString &why) { giveUp(why); }
 
 private:
     QString m_name;
@@ -82,6 +88,49 @@ TEST(WindowDirectoryTest, NativeWindowsComeFirstAndEachRequestReachesItsOwnRoute
     emit swayRoute.windowsChanged();
     emit x11Route.windowsChanged();
     EXPECT_EQ(changed.count(), 2);
+}
+
+// sway manages Xwayland windows itself and ignores the X11 requests for a
+// view: its IPC sets them, and says what it cannot.
+TEST(WindowDirectoryTest, AnX11WindowsViewGoesThroughTheCompositorThatManagesIt)
+{
+    auto x11 = std::make_unique<FakeDirectory>(QStringLiteral("X11"), Cap::Close | Cap::Minimise | Cap::Maximise,
+                                               QList<WindowDirectory::Window> {{0x600001, true, 40}});
+    auto sway = std::make_unique<FakeDirectory>(QStringLiteral("sway's IPC"), Cap::Close | Cap::Minimise,
+                                                QList<WindowDirectory::Window> {});
+    sway->m_x11Views = Cap::Minimise;
+    FakeDirectory &x11Route = *x11;
+    FakeDirectory &swayRoute = *sway;
+    DesktopWindows windows(std::move(x11), std::move(sway), true);
+
+    const uint64_t window = windows.windowsOfSession(40).value(0).id;
+    EXPECT_TRUE(windows.capabilitiesOf(window) & Cap::Minimise);
+    EXPECT_FALSE(windows.capabilitiesOf(window) & Cap::Maximise) << "sway has no maximised state";
+    EXPECT_EQ(windows.viewRouteOf(window), "sway's IPC");
+    EXPECT_EQ(windows.routeOf(window), "X11") << "it is still closed over X11";
+    windows.requestView(window, WindowDirectory::View::Minimised);
+    windows.requestClose(window);
+    EXPECT_TRUE(x11Route.views.isEmpty());
+    ASSERT_EQ(swayRoute.x11Views.size(), 1);
+    EXPECT_EQ(swayRoute.x11Views[0].first, 0x600001u);
+    EXPECT_EQ(x11Route.closed, (QList<uint64_t> {0x600001}));
+}
+
+// A route whose server stops answering is dropped: its windows are out of
+// reach, the history hears why once, and a close names the reason.
+TEST(WindowDirectoryTest, AFailedWaylandRouteIsDroppedAndSaysWhy)
+{
+    auto sway = std::make_unique<FakeDirectory>(QStringLiteral("sway's IPC"), Cap::Close,
+                                                QList<WindowDirectory::Window> {{7, true, 41}});
+    FakeDirectory &swayRoute = *sway;
+    DesktopWindows windows(nullptr, std::move(sway), true);
+    QSignalSpy said(&windows, &DesktopWindows::routeChanged);
+    swayRoute.fail(QStringLiteral("sway's IPC did not answer within 2.0 s"));
+    EXPECT_TRUE(windows.windowsOfSession(41).isEmpty());
+    EXPECT_EQ(windows.missingRoute(), "sway's IPC did not answer within 2.0 s");
+    ASSERT_EQ(said.count(), 1);
+    EXPECT_TRUE(said[0][0].toString().startsWith("sway's IPC did not answer within 2.0 s: native Wayland windows "
+                                                 "out of reach"));
 }
 
 TEST(WindowDirectoryTest, OnlyAWaylandSessionWithoutARouteSaysItHasNone)

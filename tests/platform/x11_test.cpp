@@ -286,7 +286,7 @@ TEST_F(X11Test, WindowOfAForkedProgramIsClosedAfterItsLeaderEnded)
 
 TEST_F(X11Test, ProgramThatStaysAfterTheGraceGetsSigterm)
 {
-    desktop.setCloseGracePeriod(300ms);
+    desktop.setCloseGrace(300ms);
     QSignalSpy escalated(&desktop, &platform::Desktop::closeEscalated);
     const uint16_t instance = launch("stubborn-window", "stubborn");
     ASSERT_NE(awaitWindow(instance), 0u);

@@ -3,8 +3,14 @@
 // each way, and closes a program of the new server politely.
 #include "launchfixture.h"
 
+#include "platform/routelimits.h"
+#include "platform/x11windows.h"
+
 #include <QProcess>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
+#include <csignal>
 #include <xcb/xcb.h>
 
 using testsupport::LaunchFixture;
@@ -108,6 +114,29 @@ TEST_F(X11ReconnectTest, AfterTheServerRestartsAProgramIsClosedPolitelyAgain)
     ASSERT_EQ(g_messages.size(), 2) << g_messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(g_messages.at(0).contains(QLatin1String("broke")));
     EXPECT_TRUE(g_messages.at(1).contains(QLatin1String("again")));
+}
+
+// A server that stops answering (stopped by its pid) holds a query no longer
+// than the request limit; it is given up, said once, and found again from the
+// background when it answers.
+TEST_F(X11ReconnectTest, AFrozenServerIsGivenUpAndFoundAgainWhenItAnswers)
+{
+    platform::X11Windows windows;
+    ASSERT_TRUE(windows.isConnected());
+    const pid_t server = pid_t(m_server->processId());
+    ::kill(server, SIGSTOP);
+    const auto resume = qScopeGuard([server] { ::kill(server, SIGCONT); });
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_TRUE(windows.clientsTopFirst().isEmpty());
+    EXPECT_LT(waited.elapsed(), 4 * platform::routelimits::Request.count()) << "the query was not bounded";
+    EXPECT_FALSE(windows.isConnected());
+    ASSERT_EQ(g_messages.size(), 1) << g_messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(g_messages.at(0).contains(QLatin1String("did not answer within 2.0 s"))) << g_messages.at(0).toStdString();
+
+    ::kill(server, SIGCONT);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windows.isConnected(); }, kWaitMs));
+    EXPECT_TRUE(g_messages.last().contains(QLatin1String("again")));
 }
 
 } // namespace

@@ -118,3 +118,23 @@ TEST_F(SettingsFileTest, ResumeByClockIsAnOptionBesideHoldConfigAbsentMeaningNot
     EXPECT_EQ(ResumeByClock, 1);
     EXPECT_EQ(HoldConfig, 1);
 }
+
+// How long a program asked to close may take before SIGTERM, in seconds;
+// what is no such number leaves the default, and a write keeps the key.
+TEST_F(SettingsFileTest, CloseGraceIsSecondsWithinItsRangeAndOutlivesAWrite)
+{
+    struct Case { const char *line; int32_t expected; };
+    const Case cases[] = {{"", 10}, {"CloseGrace=30\n", 30}, {"closegrace=0\n", 0}, {"CloseGrace=3600\n", 3600},
+                          {"CloseGrace=3601\n", 10}, {"CloseGrace=-5\n", 10}, {"CloseGrace=soon\n", 10},
+                          {"CloseGrace= 45s\n", 45}};
+    for (const Case &c : cases) {
+        CloseGrace = 99;
+        write(QByteArray("[Options]\n") + c.line);
+        SettingsFile::load(path);
+        EXPECT_EQ(CloseGrace, c.expected) << "line \"" << c.line << "\"";
+    }
+    write("[Options]\nCloseGrace=25\n");
+    SettingsFile::write(path, false, false, "/opt/quarn");
+    SettingsFile::load(path);
+    EXPECT_EQ(CloseGrace, 25);
+}
