@@ -59,9 +59,9 @@ TEST_F(DocumentTest, OpensWithDefaultApplicationInWorkDir)
     EXPECT_EQ(record->session, record->pid);
     EXPECT_EQ(record->signalState, "0/0");
 
-    // Followed like a program: its session, then reaped when it ends.
-    EXPECT_EQ(desktop.findWindowFromInstance(instance), platform::LinuxDesktop::sessionWindow(record->pid));
-    desktop.postQuit(desktop.findWindowFromInstance(instance));
+    // Followed like a program: its session is closed, then it is reaped.
+    EXPECT_EQ(desktop.processId(instance), record->pid);
+    EXPECT_EQ(desktop.closeInstance(instance).action, platform::CloseOutcome::Action::Terminated);
     EXPECT_TRUE(awaitEvent("viewer", "sigterm"));
     EXPECT_TRUE(awaitFinished(instance));
     EXPECT_EQ(zombieChildren(), 0);

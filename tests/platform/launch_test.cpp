@@ -14,7 +14,6 @@
 #include <csignal>
 #include <sys/stat.h>
 
-using platform::LinuxDesktop;
 using testsupport::LaunchFixture;
 
 namespace {
@@ -31,7 +30,7 @@ void writeFile(const QString &path, const QByteArray &contents, QFile::Permissio
 constexpr QFile::Permissions kReadWrite = QFile::ReadOwner | QFile::WriteOwner;
 constexpr QFile::Permissions kExecutable = kReadWrite | QFile::ExeOwner;
 
-// Without a display only pseudo windows exist.
+// Without a display no window is found: every close is a SIGTERM.
 class LaunchTest : public LaunchFixture
 {
 protected:
@@ -190,7 +189,8 @@ TEST_F(LaunchTest, EndedProgramIsReapedAndReportedOnce)
     ASSERT_TRUE(awaitFinished(instance));
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).value<uint16_t>(), instance);
-    EXPECT_EQ(desktop.findWindowFromInstance(instance), 0u);
+    EXPECT_EQ(desktop.processId(instance), 0);
+    EXPECT_EQ(desktop.closeInstance(instance).action, platform::CloseOutcome::Action::NothingToClose);
     EXPECT_EQ(zombieChildren(), 0);
 }
 
@@ -232,7 +232,9 @@ TEST_F(LaunchTest, FinishedSaysHowTheProgramEndedAndHowLongItRan)
         EXPECT_LE(end.ran.count(), total) << end.text().toStdString();
 }
 
-TEST_F(LaunchTest, WindowlessProgramIsItsSessionAndEndsBySigterm)
+// Two launches of one program are two sessions: closing the older reaches
+// it alone, and once it has ended, closing it again reaches nobody.
+TEST_F(LaunchTest, ClosingOneOfTwoWindowlessProgramsLeavesTheOtherRunning)
 {
     const uint16_t first = launch("idle", "first");
     const uint16_t second = launch("idle", "second");
@@ -242,22 +244,18 @@ TEST_F(LaunchTest, WindowlessProgramIsItsSessionAndEndsBySigterm)
     const auto recordFirst = awaitRecord("first");
     const auto recordSecond = awaitRecord("second");
     ASSERT_TRUE(recordFirst && recordSecond);
+    EXPECT_EQ(desktop.processId(first), recordFirst->session);
+    EXPECT_EQ(desktop.processId(second), recordSecond->session);
+    EXPECT_NE(recordFirst->session, recordSecond->session);
 
-    const platform::WindowId window = desktop.findWindowFromInstance(first);
-    EXPECT_EQ(window, LinuxDesktop::sessionWindow(recordFirst->session));
-    EXPECT_EQ(desktop.findWindowFromInstance(second), LinuxDesktop::sessionWindow(recordSecond->session));
-    EXPECT_TRUE(desktop.isInstanceRunning(first));
-
-    desktop.postQuit(window);
+    EXPECT_EQ(desktop.closeInstance(first).action, platform::CloseOutcome::Action::Terminated);
     EXPECT_TRUE(awaitEvent("first", "sigterm"));
     ASSERT_TRUE(awaitFinished(first));
 
-    // Ended: nothing is found, and the old pseudo window reaches nobody.
-    EXPECT_EQ(desktop.findWindowFromInstance(first), 0u);
-    desktop.postQuit(window);
-    desktop.postQuit(0);
+    EXPECT_EQ(desktop.closeInstance(first).action, platform::CloseOutcome::Action::NothingToClose);
     EXPECT_TRUE(desktop.isInstanceRunning(second));
     EXPECT_TRUE(events("second").isEmpty());
+    EXPECT_EQ(events("first"), QStringList {"sigterm"});
     EXPECT_EQ(zombieChildren(), 0);
 }
 
@@ -314,7 +312,8 @@ TEST_F(LaunchTest, WhatTheLeaderLeftRunningKeepsTheInstanceAndIsClosed)
 
     EXPECT_TRUE(desktop.isInstanceRunning(instance));
     EXPECT_EQ(ended.count(), 0);
-    EXPECT_EQ(desktop.findWindowFromInstance(instance), LinuxDesktop::sessionWindow(record->session));
+    // Its session outlives the leader, which gave it its id.
+    EXPECT_EQ(desktop.processId(instance), record->session);
 
     // The child sits in a process group of its own.
     EXPECT_EQ(desktop.closeInstance(instance).action, platform::CloseOutcome::Action::Terminated);
@@ -322,7 +321,7 @@ TEST_F(LaunchTest, WhatTheLeaderLeftRunningKeepsTheInstanceAndIsClosed)
     ASSERT_TRUE(awaitFinished(instance));
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(ended.at(0).at(0).value<uint16_t>(), instance);
-    EXPECT_EQ(desktop.findWindowFromInstance(instance), 0u);
+    EXPECT_EQ(desktop.closeInstance(instance).action, platform::CloseOutcome::Action::NothingToClose);
 }
 
 // A wrapper that waits for its program dies of the close's SIGTERM while the
@@ -351,11 +350,11 @@ TEST_F(LaunchTest, AClosedProgramEndsWithItsSessionNotWithItsWrapper)
     EXPECT_TRUE(end.text().contains("(its first process ended by signal 15 (SIGTERM) after ")) << end.text().toStdString();
 }
 
-TEST_F(LaunchTest, UnknownInstancesAreNeitherRunningNorFound)
+TEST_F(LaunchTest, UnknownInstancesAreNeitherRunningNorClosed)
 {
     for (uint16_t instance : {uint16_t(0), uint16_t(2), uint16_t(31), uint16_t(33), uint16_t(65535)}) {
         EXPECT_FALSE(desktop.isInstanceRunning(instance));
-        EXPECT_EQ(desktop.findWindowFromInstance(instance), 0u);
+        EXPECT_EQ(desktop.processId(instance), 0);
         EXPECT_EQ(desktop.closeInstance(instance).action, platform::CloseOutcome::Action::NothingToClose);
     }
 }

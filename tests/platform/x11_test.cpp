@@ -2,6 +2,7 @@
 // wrapper) with openbox as the window manager, started here.
 #include "launchfixture.h"
 #include "platform/windowactivator.h"
+#include "platform/x11windowdirectory.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -14,8 +15,6 @@
 
 using namespace std::chrono_literals;
 using platform::CloseOutcome;
-using platform::LinuxDesktop;
-using platform::WindowId;
 using testsupport::LaunchFixture;
 
 namespace {
@@ -133,23 +132,31 @@ protected:
         windowManager = nullptr;
     }
 
-    // The instance's real window, once it has one.
-    WindowId awaitWindow(uint16_t instance)
+    // The windows of the instance's session as the launcher's directory
+    // lists them, highest first.
+    QList<platform::WindowDirectory::Window> windowsOf(uint16_t instance)
     {
-        WindowId window = 0;
+        return directory.windowsOfSession(pid_t(desktop.processId(instance)));
+    }
+
+    // The instance's highest window, once it has one; 0 when none came.
+    xcb_window_t awaitWindow(uint16_t instance)
+    {
+        xcb_window_t window = XCB_WINDOW_NONE;
         (void)QTest::qWaitFor(
             [&] {
-                window = desktop.findWindowFromInstance(instance);
-                return window != 0 && !LinuxDesktop::isSessionWindow(window);
+                window = xcb_window_t(windowsOf(instance).value(0).id);
+                return window != XCB_WINDOW_NONE;
             },
             kWaitMs);
-        return LinuxDesktop::isSessionWindow(window) ? 0 : window;
+        return window;
     }
 
     // The window's title carries the pid of the program that made it.
     QByteArray titleOf(pid_t pid) { return "qmltest " + QByteArray::number(pid); }
 
     XProbe probe;
+    platform::X11WindowDirectory directory;
     static QProcess *windowManager;
 };
 
@@ -163,27 +170,41 @@ TEST_F(X11Test, WindowIsFoundAndClosedPolitely)
     expectStarted(instance);
     const auto record = awaitRecord("editor");
     ASSERT_TRUE(record);
-    const WindowId window = awaitWindow(instance);
+    const xcb_window_t window = awaitWindow(instance);
     ASSERT_NE(window, 0u);
-    EXPECT_EQ(probe.name(xcb_window_t(window)), titleOf(record->pid));
+    EXPECT_EQ(probe.name(window), titleOf(record->pid));
 
-    desktop.postQuit(window);
+    EXPECT_EQ(desktop.closeInstance(instance).text(), "asked 1 window to close");
     EXPECT_TRUE(awaitEvent("editor", "deleted"));
     EXPECT_TRUE(awaitFinished(instance));
     EXPECT_EQ(zombieChildren(), 0);
 }
 
+// The window manager ends its connection, so the program exits with the
+// status it gives a broken connection, long before the grace would send
+// SIGTERM.
 TEST_F(X11Test, WindowWithoutDeleteProtocolIsClosedByTheWindowManager)
 {
+    desktop.setCloseGrace(std::chrono::minutes(5));
+    QSignalSpy finished(&desktop, &platform::Desktop::instanceFinished);
+    QSignalSpy escalated(&desktop, &platform::Desktop::closeEscalated);
     const uint16_t instance = launch("bare-window", "bare");
     expectStarted(instance);
-    const WindowId window = awaitWindow(instance);
-    ASSERT_NE(window, 0u);
-    desktop.postQuit(window);
-    EXPECT_TRUE(awaitFinished(instance));
+    ASSERT_NE(awaitWindow(instance), 0u);
+
+    EXPECT_EQ(desktop.closeInstance(instance).text(), "asked 1 window to close");
+    ASSERT_TRUE(awaitFinished(instance));
+    ASSERT_EQ(finished.count(), 1);
+    const auto end = finished.at(0).at(1).value<platform::ProgramEnd>();
+    EXPECT_EQ(end.how, platform::ProgramEnd::How::Exited);
+    EXPECT_EQ(end.code, 5) << end.text().toStdString();
+    EXPECT_EQ(escalated.count(), 0);
+    EXPECT_TRUE(events("bare").isEmpty());
 }
 
-TEST_F(X11Test, LaunchesAreFoundSeparatelyAndAnEndedOneFindsNothing)
+// Two launches of one program and a windowless one: each close reaches its
+// own program only, and an ended program's close reaches nobody.
+TEST_F(X11Test, ACloseReachesItsOwnProgramOnlyAndAnEndedOneNobody)
 {
     const uint16_t a = launch("window", "a");
     const uint16_t b = launch("window", "b");
@@ -192,26 +213,31 @@ TEST_F(X11Test, LaunchesAreFoundSeparatelyAndAnEndedOneFindsNothing)
     const auto recordB = awaitRecord("b");
     const auto recordIdle = awaitRecord("idle");
     ASSERT_TRUE(recordA && recordB && recordIdle);
-    const WindowId windowA = awaitWindow(a);
-    const WindowId windowB = awaitWindow(b);
+    const xcb_window_t windowA = awaitWindow(a);
+    const xcb_window_t windowB = awaitWindow(b);
     ASSERT_NE(windowA, 0u);
     ASSERT_NE(windowB, 0u);
-    EXPECT_NE(windowA, windowB);
-    EXPECT_EQ(probe.name(xcb_window_t(windowA)), titleOf(recordA->pid));
-    EXPECT_EQ(probe.name(xcb_window_t(windowB)), titleOf(recordB->pid));
-    // Among other programs' windows, a windowless one is still its session.
-    EXPECT_EQ(desktop.findWindowFromInstance(idle), LinuxDesktop::sessionWindow(recordIdle->session));
+    EXPECT_EQ(windowsOf(a).size(), 1);
+    EXPECT_EQ(windowsOf(b).size(), 1);
+    EXPECT_EQ(probe.name(windowA), titleOf(recordA->pid));
+    EXPECT_EQ(probe.name(windowB), titleOf(recordB->pid));
+    EXPECT_TRUE(windowsOf(idle).isEmpty());
 
-    desktop.postQuit(windowA);
+    EXPECT_EQ(desktop.closeInstance(a).text(), "asked 1 window to close");
     ASSERT_TRUE(awaitFinished(a));
-    EXPECT_EQ(desktop.findWindowFromInstance(a), 0u);
-    desktop.postQuit(desktop.findWindowFromInstance(a));
-
+    EXPECT_EQ(desktop.closeInstance(a).action, CloseOutcome::Action::NothingToClose);
     EXPECT_EQ(events("a"), QStringList {"deleted"});
     EXPECT_TRUE(events("b").isEmpty());
     EXPECT_TRUE(events("idle").isEmpty());
     EXPECT_TRUE(desktop.isInstanceRunning(b));
-    EXPECT_EQ(desktop.findWindowFromInstance(b), windowB);
+    EXPECT_EQ(awaitWindow(b), windowB);
+
+    // Among other programs' windows, a windowless one is ended by SIGTERM.
+    EXPECT_EQ(desktop.closeInstance(idle).action, CloseOutcome::Action::Terminated);
+    EXPECT_TRUE(awaitEvent("idle", "sigterm"));
+    ASSERT_TRUE(awaitFinished(idle));
+    EXPECT_TRUE(events("b").isEmpty());
+    EXPECT_TRUE(desktop.isInstanceRunning(b));
 }
 
 TEST_F(X11Test, ViewReachesTheFirstWindow)
@@ -234,7 +260,7 @@ TEST_F(X11Test, ViewReachesTheFirstWindow)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const uint16_t instance = launch("window", c.name, {}, {}, c.showCmd);
-        const auto window = xcb_window_t(awaitWindow(instance));
+        const xcb_window_t window = awaitWindow(instance);
         ASSERT_NE(window, 0u);
         const auto matches = [&] {
             const QList<uint32_t> state = probe.cardinals(window, "_NET_WM_STATE");
@@ -255,9 +281,9 @@ TEST_F(X11Test, CloseAsksTheMainWindowBeforeTheToolWindowOnTop)
     ASSERT_TRUE(record);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            const WindowId top = desktop.findWindowFromInstance(instance);
-            return !LinuxDesktop::isSessionWindow(top)
-                && probe.name(xcb_window_t(top)) == "qmltest tool " + QByteArray::number(record->pid);
+            const QList<platform::WindowDirectory::Window> windows = windowsOf(instance);
+            return windows.size() == 2
+                && probe.name(xcb_window_t(windows.first().id)) == "qmltest tool " + QByteArray::number(record->pid);
         },
         kWaitMs));
 
@@ -309,7 +335,7 @@ TEST_F(X11Test, AWindowThatActivatesItselfLateStaysMinimised)
 {
     constexpr uint32_t kIconicState = 3;
     const uint16_t instance = launch("self-activating-window", "late", {}, {}, 2);
-    const auto window = xcb_window_t(awaitWindow(instance));
+    const xcb_window_t window = awaitWindow(instance);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(awaitEvent("late", "restored"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return probe.cardinals(window, "WM_STATE").value(0) == kIconicState; },
@@ -321,7 +347,7 @@ TEST_F(X11Test, Gtk4WindowStartsMinimised)
     constexpr uint32_t kIconicState = 3;
     const uint16_t instance = launchFile(QStringLiteral("/usr/bin/python3"), "gtk4", "gtk4",
                                          QStringLiteral(QMLTEST_GTK4_PROGRAM), {}, 2);
-    const auto window = xcb_window_t(awaitWindow(instance));
+    const xcb_window_t window = awaitWindow(instance);
     ASSERT_NE(window, 0u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return probe.cardinals(window, "WM_STATE").value(0) == kIconicState; },
                                 kWaitMs));
@@ -347,7 +373,7 @@ TEST_F(X11Test, ActivationBringsOurWindowOverAFocusedGtk4Window)
 
     const uint16_t instance = launchFile(QStringLiteral("/usr/bin/python3"), "gtk4", "gtk4",
                                          QStringLiteral(QMLTEST_GTK4_PROGRAM));
-    const auto gtk = xcb_window_t(awaitWindow(instance));
+    const xcb_window_t gtk = awaitWindow(instance);
     ASSERT_NE(gtk, 0u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return active() == gtk; }, kWaitMs));
     // Through the X test extension, as a user's click.

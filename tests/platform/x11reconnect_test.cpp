@@ -4,11 +4,13 @@
 #include "launchfixture.h"
 
 #include "platform/routelimits.h"
+#include "platform/x11windowdirectory.h"
 #include "platform/x11windows.h"
 
 #include <QProcess>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <csignal>
 #include <xcb/xcb.h>
@@ -85,16 +87,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return serverAnswers(m_display); }, kWaitMs));
     }
 
-    // Asked to close, it ends by its window's delete request.
+    // Asked to close once its window is up, it ends by the window's delete
+    // request.
     void expectPoliteClose(const QString &name)
     {
         const uint16_t instance = launch(QStringLiteral("window"), name);
+        // A directory of the test's own, on a connection to this server.
+        platform::X11WindowDirectory directory;
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const platform::WindowId window = desktop.findWindowFromInstance(instance);
-                return window != 0 && !platform::LinuxDesktop::isSessionWindow(window);
-            },
-            kWaitMs));
+            [&] { return !directory.windowsOfSession(pid_t(desktop.processId(instance))).isEmpty(); }, kWaitMs));
         EXPECT_EQ(desktop.closeInstance(instance).text(), "asked 1 window to close");
         EXPECT_TRUE(awaitEvent(name, QStringLiteral("deleted")));
         EXPECT_TRUE(awaitFinished(instance));
@@ -108,8 +109,11 @@ protected:
 
 TEST_F(X11ReconnectTest, AfterTheServerRestartsAProgramIsClosedPolitelyAgain)
 {
+    QSignalSpy routes(&desktop, &platform::Desktop::windowRouteChanged);
     expectPoliteClose(QStringLiteral("before"));
     restartServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return routes.count() == 2; }, kWaitMs));
+    EXPECT_EQ(routes.at(1).at(0).toString(), "X11 windows in reach again");
     expectPoliteClose(QStringLiteral("after"));
     ASSERT_EQ(g_messages.size(), 2) << g_messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(g_messages.at(0).contains(QLatin1String("broke")));
