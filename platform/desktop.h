@@ -16,13 +16,9 @@ namespace platform {
 // settings say otherwise.
 inline constexpr std::chrono::seconds DefaultCloseGrace {10};
 
-// An X11 window id, or for an instance without a window the pseudo window
-// that stands for its process session. 0 is no window.
-using WindowId = uint64_t;
-
-// What the launcher needs of the desktop: start programs and documents, find
-// and close their windows, restart the system, show a notification. The real
-// implementation talks to the X server, GIO and D-Bus; tests install their own.
+// What the launcher needs of the desktop: start programs and documents and
+// close them, restart the system, show a notification. The real implementation
+// talks to the X server, GIO and D-Bus; tests install their own.
 //
 // An instance is the process session a launch started: it runs while any
 // process of that session runs, the one started first (its leader) or what
@@ -45,10 +41,6 @@ public:
     // True while any process of the instance's session still runs.
     virtual bool isInstanceRunning(uint16_t instance) = 0;
 
-    // The instance's top-level window highest in the stacking order; the
-    // session's pseudo window when it has none but still runs; 0 otherwise.
-    virtual WindowId findWindowFromInstance(uint16_t instance) = 0;
-
     // Ends the program an instance stands for: asks every top-level window
     // of its session to close, main windows first; SIGTERM where it has no
     // window, or where it still runs when the close grace is over,
@@ -59,11 +51,6 @@ public:
     // How long a program asked to close may take before SIGTERM
     // (DefaultCloseGrace unless set); for closes from now on.
     virtual void setCloseGrace(std::chrono::milliseconds grace);
-
-    // The request to quit for one window only (WM_DELETE_WINDOW, or SIGTERM
-    // to a windowless session). A window id of 0 is ignored. Superseded by
-    // closeInstance(), which reaches the whole program.
-    virtual void postQuit(WindowId window) = 0;
 
     // Asks the system to restart. Returns at once; a refusal is not an error.
     // rebootAnswered() tells what the system said.

@@ -51,12 +51,14 @@ void dropTimer(std::map<uint16_t, std::unique_ptr<QTimer>> &timers, uint16_t ins
     timers.erase(it);
 }
 
-} // namespace
-
-bool InstanceCloser::terminate(pid_t session)
+// SIGTERM to every process group of the session; false when nothing of it
+// was left to signal.
+bool terminate(pid_t session)
 {
     return signalSession(session, SIGTERM);
 }
+
+} // namespace
 
 InstanceCloser::InstanceCloser(InstanceTable &instances, DesktopWindows &windows, QObject *parent)
     : QObject(parent)

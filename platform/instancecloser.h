@@ -39,10 +39,6 @@ public:
     // From SIGTERM to SIGKILL.
     void setKillGracePeriod(std::chrono::milliseconds grace);
 
-    // SIGTERM to every process group of the session; false when nothing of
-    // it was left to signal.
-    static bool terminate(pid_t session);
-
 signals:
     // The grace ran out with the session still running, and SIGTERM went
     // out; or the kill grace did after SIGTERM, and SIGKILL went out.

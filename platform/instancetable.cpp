@@ -225,13 +225,4 @@ std::optional<pid_t> InstanceTable::sessionOf(uint16_t instance) const
     return it->second->leader;
 }
 
-bool InstanceTable::hasRunningSession(pid_t session) const
-{
-    for (const auto &[instance, entry] : m_instances) {
-        if (entry->leader == session)
-            return true;
-    }
-    return false;
-}
-
 } // namespace platform

@@ -45,8 +45,6 @@ public:
     bool isRunning(uint16_t instance) const;
     // The session of a running instance.
     std::optional<pid_t> sessionOf(uint16_t instance) const;
-    // True when a running instance has this session.
-    bool hasRunningSession(pid_t session) const;
 
 signals:
     // The leader has ended and was reaped; its session may still run. For an

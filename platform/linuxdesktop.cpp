@@ -8,22 +8,12 @@
 #include "platform/logindrestarter.h"
 #include "platform/notifier.h"
 #include "platform/processspawner.h"
-#include "platform/procstat.h"
 #include "platform/shellerror.h"
 #include "platform/windowviewsetter.h"
 
 #include <QProcess>
 
 namespace platform {
-
-namespace {
-
-// X11 window ids use 29 bits and Wayland ones carry bit 40, so ids with bit
-// 32 set can stand for sessions.
-constexpr WindowId kSessionWindowFlag = WindowId(1) << 32;
-constexpr WindowId kSessionMask = 0xFFFFFFFFu;
-
-} // namespace
 
 LinuxDesktop::LinuxDesktop()
     : m_instances(std::make_unique<InstanceTable>())
@@ -42,16 +32,6 @@ LinuxDesktop::LinuxDesktop()
 }
 
 LinuxDesktop::~LinuxDesktop() = default;
-
-WindowId LinuxDesktop::sessionWindow(pid_t session)
-{
-    return kSessionWindowFlag | (WindowId(session) & kSessionMask);
-}
-
-bool LinuxDesktop::isSessionWindow(WindowId window)
-{
-    return (window & kSessionWindowFlag) != 0;
-}
 
 // Opened on first use, so that a launcher that never starts anything never
 // talks to the X server or the compositor.
@@ -134,15 +114,6 @@ bool LinuxDesktop::isInstanceRunning(uint16_t instance)
     return m_instances->isRunning(instance);
 }
 
-WindowId LinuxDesktop::findWindowFromInstance(uint16_t instance)
-{
-    const std::optional<pid_t> session = m_instances->sessionOf(instance);
-    if (!session)
-        return 0;
-    const QList<WindowDirectory::Window> windows = this->windows().windowsOfSession(*session);
-    return windows.isEmpty() ? sessionWindow(*session) : windows.first().id;
-}
-
 CloseOutcome LinuxDesktop::closeInstance(uint16_t instance)
 {
     windows();
@@ -162,21 +133,6 @@ void LinuxDesktop::setKillGracePeriod(std::chrono::milliseconds grace)
     m_killGrace = grace;
     if (m_closer)
         m_closer->setKillGracePeriod(grace);
-}
-
-void LinuxDesktop::postQuit(WindowId window)
-{
-    if (window == 0)
-        return;
-    if (isSessionWindow(window)) {
-        const auto session = pid_t(window & kSessionMask);
-        // Only a session of ours that still runs: its id is not reused while
-        // anything in it lives.
-        if (m_instances->hasRunningSession(session))
-            InstanceCloser::terminate(session);
-        return;
-    }
-    windows().requestClose(window);
 }
 
 qint64 LinuxDesktop::processId(uint16_t instance) const

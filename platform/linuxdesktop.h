@@ -21,8 +21,7 @@ struct LaunchTarget;
 // notification service for messages.
 //
 // An instance is the process session of the launched program's leader; it
-// runs while anything in that session runs. An instance without any window
-// is represented by a pseudo window that stands for its session.
+// runs while anything in that session runs.
 class LinuxDesktop : public Desktop
 {
     Q_OBJECT
@@ -34,10 +33,8 @@ public:
     uint16_t shellExecute(const QString &file, const QString &params, const QString &dir,
                           int16_t showCmd) override;
     bool isInstanceRunning(uint16_t instance) override;
-    WindowId findWindowFromInstance(uint16_t instance) override;
     CloseOutcome closeInstance(uint16_t instance) override;
     void setCloseGrace(std::chrono::milliseconds grace) override;
-    void postQuit(WindowId window) override;
     void rebootSystem() override;
     qint64 processId(uint16_t instance) const override;
     void notify(const Notice &notice) override;
@@ -45,10 +42,6 @@ public:
 
     // How long a session may outlive SIGTERM before SIGKILL (tests).
     void setKillGracePeriod(std::chrono::milliseconds grace);
-
-    // The pseudo window of a windowless session, and the test for one.
-    static WindowId sessionWindow(pid_t session);
-    static bool isSessionWindow(WindowId window);
 
 private:
     uint16_t startProgram(const LaunchTarget &target, const QString &argv0, const QStringList &arguments,

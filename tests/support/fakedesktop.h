@@ -41,10 +41,6 @@ public:
         return instance;
     }
     bool isInstanceRunning(uint16_t instance) override { return running.count(instance) && running[instance]; }
-    platform::WindowId findWindowFromInstance(uint16_t instance) override
-    {
-        return isInstanceRunning(instance) ? 0x100000 + instance : 0;
-    }
     // Asks "windowsPerClose" windows of a running instance; the program ends
     // only when the test says so (finish()).
     platform::CloseOutcome closeInstance(uint16_t instance) override
@@ -58,7 +54,6 @@ public:
         }
         return outcome;
     }
-    void postQuit(platform::WindowId window) override { quits.push_back(window); }
     void rebootSystem() override { ++reboots; }
     qint64 processId(uint16_t instance) const override { return instance > 32 ? 1000 + instance : 0; }
     void notify(const Notice &notice) override
@@ -99,7 +94,6 @@ public:
     std::vector<Launch> launches;
     std::map<uint16_t, bool> running;
     std::vector<uint16_t> closes;
-    std::vector<platform::WindowId> quits;
     int reboots = 0;
     QStringList notes;
     std::vector<Notice> notices;
