@@ -11,11 +11,11 @@ namespace testsupport {
 // How a faked program ended.
 inline platform::ProgramEnd exitedWith(int status, std::chrono::milliseconds ran = {})
 {
-    return {platform::ProgramEnd::How::Exited, status, false, ran};
+    return {platform::ProgramEnd::How::Exited, status, false, ran, std::nullopt, false};
 }
 inline platform::ProgramEnd killedBy(int signal, std::chrono::milliseconds ran = {})
 {
-    return {platform::ProgramEnd::How::Signalled, signal, false, ran};
+    return {platform::ProgramEnd::How::Signalled, signal, false, ran, std::nullopt, false};
 }
 
 // A desktop that records what the launcher asks of it and starts nothing.
