@@ -3,6 +3,7 @@
 #include "core/launcher.h"
 #include "platform/clock.h"
 #include "support/fakedesktop.h"
+#include "support/launcheroptions.h"
 #include "support/fixtures.h"
 #include "support/historyfields.h"
 #include "support/qtprinters.h"
@@ -77,8 +78,8 @@ protected:
         for (const RecordSpec &fields : events)
             table.append(eventOf(fields));
         Clock::setFixed(now);
-        launcher = launcherOf(table, TLauncher::Options{history.isEmpty() ? dir.file("history.log") : history, "QmLaunch", {}, {},
-                                       [] { return QDateTime(QDate(2026, 11, 1), QTime(0, 0)); }});
+        launcher = launcherOf(table, launcherOptions(history.isEmpty() ? dir.file("history.log") : history,
+                                                     [] { return QDateTime(QDate(2026, 11, 1), QTime(0, 0)); }));
         launcher->start(now);
         launcher->listToday(now);
         launcher->beginRunning(now);
@@ -164,7 +165,7 @@ TEST_F(LauncherTest, AnUnreadableRunRecordCatchesNothingUpBlamesNothingAndSaysSo
     QStringList notices;
     table.append(eventOf(forced(ev("restart", "08:00:00", {2}, CMD_REBOOT))));
     table.append(eventOf(ev("missed", "08:30:00", {2})));
-    launcher = launcherOf(table, TLauncher::Options{dir.file("history.log"), "QmLaunch", {}, {}});
+    launcher = launcherOf(table, launcherOptions(dir.file("history.log")));
     QObject::connect(launcher.get(), &TLauncher::notice, [&notices](const QString &n) { notices << n; });
     const QDateTime now = on(Mon, 9, 0, 0);
     Clock::setFixed(now);
@@ -193,8 +194,8 @@ TEST_F(LauncherTest, GoingOnFromTheClockCatchesUpARestartOnlyWhenNoBootCameSince
         const QDateTime now = on(Mon, 9, 0, 0);
         Clock::setFixed(now);
         QDir().mkpath(dir.file(bootedSince ? "a" : "b"));
-        launcher = launcherOf(table, TLauncher::Options{dir.file(bootedSince ? "a/history.log" : "b/history.log"), "QmLaunch", {}, {},
-                                       [boot] { return boot; }});
+        launcher = launcherOf(table, launcherOptions(dir.file(bootedSince ? "a/history.log" : "b/history.log"),
+                                                     [boot] { return boot; }));
         launcher->start(now);
         launcher->listToday(now);
         launcher->beginRunning(now);

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "store/historyline.h"
 #include "support/fakedesktop.h"
+#include "support/launcheroptions.h"
 #include "support/fixtures.h"
 #include "support/qtprinters.h"
 #include "support/tempdir.h"
@@ -161,7 +162,7 @@ protected:
         QDir().mkpath(folder);
         const QString history = folder + "/history.log";
         for (const auto &[start, stop] : runs) {
-            const auto owned = launcherOf(table, TLauncher::Options{history, "QmLaunch", {}, {}, bootedLongAgo});
+            const auto owned = launcherOf(table, launcherOptions(history, bootedLongAgo));
         TLauncher &launcher = *owned;
             Clock::setFixed(at(start));
             launcher.start(at(start));
@@ -303,7 +304,7 @@ TEST_F(StartUpTest, AWaitRowIsNotDroppedWhenItsProgramStarts)
                                    ev("later", "10:10:00", {2})})
         table.append(eventOf(spec));
     const QString history = dir.file("history.log");
-    const auto owned = launcherOf(table, TLauncher::Options{history, "QmLaunch", {}, {}, bootedLongAgo});
+    const auto owned = launcherOf(table, launcherOptions(history, bootedLongAgo));
         TLauncher &launcher = *owned;
     Clock::setFixed(at(H10 - 10));
     launcher.start(at(H10 - 10));
@@ -337,7 +338,7 @@ TEST_F(StartUpTest, EveryIdenticalRowPassedGetsItsOwnLineOnce)
     table.append(eventOf(ev("late", "23:00:00", {2})));
     const QString history = dir.file("history.log");
     for (int start : {H10, H10 + 60}) {
-        const auto owned = launcherOf(table, TLauncher::Options{history, "QmLaunch", {}, {}, bootedLongAgo});
+        const auto owned = launcherOf(table, launcherOptions(history, bootedLongAgo));
         TLauncher &launcher = *owned;
         Clock::setFixed(at(start));
         launcher.start(at(start));
@@ -409,7 +410,7 @@ TEST_F(StartUpTest, TheFirstStartWithoutARecordRunsNothingAnEarlierLauncherMayHa
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write((THistoryLine::momentText(at(H10)) + "\t\t\tlauncher stopped: signal 15 (SIGTERM)\n").toUtf8());
     f.close();
-    const auto owned = launcherOf(table, TLauncher::Options{history, "QmLaunch", {}, {}, bootedLongAgo});
+    const auto owned = launcherOf(table, launcherOptions(history, bootedLongAgo));
     Clock::setFixed(at(H10 + 3600 + 60));
     owned->start(at(H10 + 3600 + 60));
     owned->listToday(at(H10 + 3600 + 60));
