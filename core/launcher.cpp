@@ -519,7 +519,8 @@ void TLauncher::programFinished(uint16_t instance, const platform::ProgramEnd &e
     if (it == m_launched.end())
         return;
     const QDateTime now = platform::Clock::now();
-    m_history->ended(now, it->second.dueText, it->second.description, end, it->second.identity);
+    m_history->ended(now, it->second.dueText, it->second.description, end, it->second.identity,
+                     it->second.closedByUs);
     // A program the schedule closed has not failed, whatever its status.
     if (end.failed() && !it->second.closedByUs && !m_closing)
         platform::desktop().notifyFailure(it->second.program, QStringLiteral("\"%1\" failed").arg(it->second.description),

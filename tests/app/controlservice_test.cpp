@@ -590,7 +590,7 @@ TEST_F(ControlBusTest, OneEventIsRunOrSkippedByItsNameOrRowAndAnUnclearNameIsRef
     EXPECT_EQ(skipped.code, 0) << skipped.err.toStdString();
     EXPECT_EQ(skipped.out, "Mode: run\nNext event: \"Report\" at 09:00:00 on Sunday\n");
 
-    QFile history(dir.file(QStringLiteral("history.log")));
+    QFile history(dir.file(THistoryLog::OperatorFileName));
     ASSERT_TRUE(history.open(QIODevice::ReadOnly));
     const QString lines = QString::fromUtf8(history.readAll());
     EXPECT_TRUE(lines.contains("Backup\tRun now by the operator")) << lines.toStdString();
