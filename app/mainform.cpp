@@ -219,7 +219,7 @@ void TMainForm::FormCreate()
     m_launcher = std::make_unique<TLauncher>(
         m_events.get(), TLauncher::Options{m_options.historyPath, ApplicationTitle,
                                            platform::InstanceLock::keyFor(dataPath()),
-                                           QCoreApplication::applicationVersion()});
+                                           QCoreApplication::applicationVersion(), m_options.settingsPath});
     connectLauncher();
     m_launcher->start(platform::Clock::now());
     // An error the error box shows is a line of the history too.

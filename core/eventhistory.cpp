@@ -135,6 +135,12 @@ bool TEventHistory::isOfClass(const QString &outcome, OutcomeClass outcomeClass)
     return false;
 }
 
+QString TEventHistory::eventIdentity(const TEvent &event)
+{
+    const QString identity = identityText({event, 0});
+    return identity.left(identity.indexOf(QLatin1Char('#')));
+}
+
 QString TEventHistory::identityText(const TSchedule::RunIdentity &identity)
 {
     TEvent record = identity.record;
@@ -252,6 +258,11 @@ void TEventHistory::notRun(const QDateTime &when, const TEvent &event, TSchedule
 void TEventHistory::skippedOnce(const QDateTime &when, const TEvent &event, const QString &identity)
 {
     write(when, event, QStringLiteral("did not run: skipped once by the operator"), identity);
+}
+
+void TEventHistory::heldOver(const QDateTime &when, const TEvent &event, const QString &identity)
+{
+    write(when, event, QStringLiteral("did not run: it is held by the operator"), identity);
 }
 
 void TEventHistory::error(const QDateTime &when, const QString &message)

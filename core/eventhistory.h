@@ -70,6 +70,9 @@ public:
     // The identity a line carries for a listed row: a hash of its record
     // without the weekdays, "#", its place among identical rows.
     static QString identityText(const TSchedule::RunIdentity &identity);
+    // An event's identity wherever it is listed: the hash of its record
+    // without the weekdays (identityText without the place).
+    static QString eventIdentity(const TEvent &event);
 
     explicit TEventHistory(const QString &path = THistoryLog::defaultPath());
 
@@ -108,6 +111,8 @@ public:
                 const QString &identity = {}, const QString &later = QString(), const QDateTime &laterDue = QDateTime());
     // Its run was passed over, as the operator asked.
     void skippedOnce(const QDateTime &when, const TEvent &event, const QString &identity = {});
+    // It came due while the operator held it.
+    void heldOver(const QDateTime &when, const TEvent &event, const QString &identity = {});
     // Skip, Hold and Run; the event is the next one at that moment, if any.
     // client: who asked (the caller's name on the bus; empty for the window).
     // Written to the operator's share of the files. A call under a second

@@ -7,6 +7,8 @@
 #include "platform/shellerror.h"
 #include "store/eventtext.h"
 #include "store/historylog.h"
+#include "store/ioerror.h"
+#include "store/settingsfile.h"
 
 #include <QCoreApplication>
 
@@ -55,6 +57,12 @@ void TLauncher::reportingFailures(const std::function<void()> &body)
 void TLauncher::start(const QDateTime &now)
 {
     m_schedule.start(now);
+    try {
+        const QStringList held = SettingsFile::heldEvents(settingsPath(), m_options.scheduleKey);
+        m_heldEvents = {held.begin(), held.end()};
+    } catch (const EInOutError &e) {
+        emit notice(QString::fromStdString(e.what()));
+    }
     m_previousRunEnd = m_history->lastWritten();
     m_history->launcherStarted(now, m_options.version, QCoreApplication::applicationPid());
 }
@@ -138,55 +146,121 @@ void TLauncher::showListing(bool complete)
     emit currentRowChanged(m_schedule.row());
 }
 
-void TLauncher::skip(const QDateTime &now, bool byOperator)
+void TLauncher::skip(const QDateTime &now, bool byOperator, const QString &client)
 {
     if (byOperator)
-        m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Skip"));
+        m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Skip"), {}, client);
     moveOn(now);
     updateNext(now);
 }
 
-void TLauncher::hold(const QDateTime &now, bool byOperator)
+void TLauncher::hold(const QDateTime &now, bool byOperator, const QString &client)
 {
     // Holding again changes nothing, and writes nothing.
     if (byOperator && m_schedule.mode() == MODE_HOLD)
         return;
     if (byOperator)
-        m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Hold"));
+        m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Hold"), {}, client);
     setMode(MODE_HOLD, now);
 }
 
-void TLauncher::run(const QDateTime &now, bool byOperator)
+void TLauncher::run(const QDateTime &now, bool byOperator, const QString &client)
 {
     if (byOperator && m_schedule.mode() == MODE_RUN)
         return;
     if (byOperator)
-        m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Run"));
+        m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Run"), {}, client);
     setMode(MODE_RUN, now);
 }
 
-bool TLauncher::runNow(int row, const QDateTime &now)
+bool TLauncher::runNow(int row, const QDateTime &now, const QString &client)
 {
     if (row < 1 || row > m_schedule.todaysNum())
         return false;
     const TEvent event = *m_schedule.eventOfRow(row);
-    m_history->byOperator(now, &event, QStringLiteral("Run now"));
+    m_history->byOperator(now, &event, QStringLiteral("Run now"), {}, client);
     carryOut(event, now);
     return true;
 }
 
-bool TLauncher::skipNext(int row, const QDateTime &now)
+bool TLauncher::skipNext(int row, const QDateTime &now, const QString &client)
 {
     if (row < 1 || row > m_schedule.todaysNum())
         return false;
     if (row == m_schedule.row()) {
-        m_history->byOperator(now, m_schedule.eventOfRow(row), QStringLiteral("Skip next"));
+        m_history->byOperator(now, m_schedule.eventOfRow(row), QStringLiteral("Skip next"), {}, client);
         moveOn(now);
         updateNext(now);
         return true;
     }
-    m_history->byOperator(now, m_schedule.eventOfRow(row), QStringLiteral("Skip next"));
+    m_history->byOperator(now, m_schedule.eventOfRow(row), QStringLiteral("Skip next"), {}, client);
     m_skipOnce.push_back(m_schedule.identityOfRow(row));
+    return true;
+}
+
+bool TLauncher::runNowAt(int position, const QDateTime &now, const QString &client)
+{
+    if (!m_table || position < 0 || position >= m_table->count())
+        return false;
+    const TEvent event = *m_table->at(position);
+    m_history->byOperator(now, &event, QStringLiteral("Run now"), {}, client);
+    carryOut(event, now);
+    return true;
+}
+
+QString TLauncher::settingsPath() const
+{
+    return m_options.settingsPath.isEmpty() ? SettingsFile::defaultPath() : m_options.settingsPath;
+}
+
+void TLauncher::saveHeldEvents() const
+{
+    SettingsFile::writeHeldEvents(settingsPath(), m_options.scheduleKey,
+                                  QStringList(m_heldEvents.begin(), m_heldEvents.end()));
+}
+
+bool TLauncher::holdEvent(int position, const QDateTime &now, const QString &client)
+{
+    if (!m_table || position < 0 || position >= m_table->count())
+        return false;
+    const TEvent &event = *m_table->at(position);
+    if (!m_heldEvents.insert(TEventHistory::eventIdentity(event)).second)
+        return false;
+    m_history->byOperator(now, &event, QStringLiteral("Hold event"), {}, client);
+    saveHeldEvents();
+    return true;
+}
+
+bool TLauncher::releaseEvent(int position, const QDateTime &now, const QString &client)
+{
+    if (!m_table || position < 0 || position >= m_table->count())
+        return false;
+    const TEvent &event = *m_table->at(position);
+    if (m_heldEvents.erase(TEventHistory::eventIdentity(event)) == 0)
+        return false;
+    m_history->byOperator(now, &event, QStringLiteral("Run event"), {}, client);
+    saveHeldEvents();
+    return true;
+}
+
+bool TLauncher::isHeld(const TEvent &event) const
+{
+    return !m_heldEvents.empty() && m_heldEvents.count(TEventHistory::eventIdentity(event)) > 0;
+}
+
+bool TLauncher::skipPending(int row) const
+{
+    return row >= 1 && row <= m_schedule.todaysNum()
+        && std::find(m_skipOnce.begin(), m_skipOnce.end(), m_schedule.identityOfRow(row)) != m_skipOnce.end();
+}
+
+// A held event's due moment passes it over, written down; it never holds
+// back the rows after it.
+bool TLauncher::passedAsHeld(const TEvent &event, int row, const QDateTime &now)
+{
+    if (!isHeld(event))
+        return false;
+    m_history->heldOver(now, event, identityOfRow(row));
     return true;
 }
 
@@ -301,7 +375,8 @@ bool TLauncher::handledFromHistory(const TSchedule::Miss &miss, const QDateTime 
     if (!caughtUp)
         return false;
     m_schedule.recordRun(now);
-    carryOut(event, now, miss.row);
+    if (!passedAsHeld(event, miss.row, now))
+        carryOut(event, now, miss.row);
     return true;
 }
 
@@ -396,7 +471,7 @@ void TLauncher::processEvent(const QDateTime &now)
     if (skipped != m_skipOnce.end()) {
         m_skipOnce.erase(skipped);
         m_history->skippedOnce(now, E, identityOfRow(row));
-    } else {
+    } else if (!passedAsHeld(E, row, now)) {
         carryOut(E, now, row);
     }
     if (m_closing)

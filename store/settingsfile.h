@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class Profile;
 
@@ -17,6 +18,7 @@ public:
     static const char *const ResumeByClockKey;
     static const char *const QuillmoorSection;
     static const char *const QuarnPathKey;
+    static const char *const HeldSection; // "Held": a key per schedule, its held events
 
     // settings directory + "QmLaunch.ini".
     static QString defaultPath();
@@ -37,6 +39,14 @@ public:
     // path cannot be stored; the file is then left as it was.
     static void write(const QString &path, bool holdConfig, bool resumeByClock, const QString &quarnPath);
 
+    // The events held one at a time in a schedule (its InstanceLock key), by
+    // their identities: "[Held] KEY=ID ID ...". None when the file or the key
+    // is missing; a file that cannot be read throws EInOutError.
+    static QStringList heldEvents(const QString &path, const QString &scheduleKey);
+    // Writes them, keeping every other line; none removes the key's value.
+    static void writeHeldEvents(const QString &path, const QString &scheduleKey, const QStringList &identities);
+
 private:
     static void apply(const Profile &ini);
+    static void save(const QString &path, const Profile &ini);
 };
