@@ -1,6 +1,7 @@
 #include "controlclient.h"
 
 #include "platform/activationtoken.h"
+#include "core/runtable.h"
 #include "platform/instancelock.h"
 #include "store/printable.h"
 
@@ -29,6 +30,12 @@ ControlStatus statusFrom(const QDBusMessage &reply)
     status.weekday = a[3].toString();
     status.reason = a[4].toString();
     status.waiting = a[5].toBool();
+    // A launcher of an older version tells no more.
+    if (a.size() >= 9) {
+        status.due = a[6].toString();
+        status.held = a[7].toStringList();
+        status.nextHeld = a[8].toBool();
+    }
     return status;
 }
 
@@ -108,9 +115,15 @@ QString eventsText(const QJsonObject &document, const QDateTime &now)
         QString today = row.toInt() > 0 ? QString::number(row.toInt()) : QStringLiteral("-");
         if (e.value(QStringLiteral("current")).toBool())
             today = QLatin1Char('>') + today;
-        const QString notRunning = e.value(QStringLiteral("notRunning")).toString();
-        if (!notRunning.isEmpty())
-            today += QStringLiteral(" (%1)").arg(notRunning);
+        QStringList notes;
+        if (const QString notRunning = e.value(QStringLiteral("notRunning")).toString(); !notRunning.isEmpty())
+            notes << notRunning;
+        if (e.value(QStringLiteral("held")).toBool())
+            notes << QStringLiteral("held");
+        if (e.value(QStringLiteral("skipNext")).toBool())
+            notes << QStringLiteral("skip pending");
+        if (!notes.isEmpty())
+            today += QStringLiteral(" (%1)").arg(notes.join(QStringLiteral(", ")));
         const bool wait = e.value(QStringLiteral("wait")).toBool();
         const QString time = (wait ? QLatin1Char('+') : QLatin1Char('@')) + e.value(QStringLiteral("time")).toString();
         const QJsonValue next = e.value(QStringLiteral("next"));
@@ -142,24 +155,22 @@ QString eventsText(const QJsonObject &document, const QDateTime &now)
     return text;
 }
 
-QJsonObject statusJson(const ControlStatus &status, const QJsonObject &events)
+QJsonObject statusJson(const ControlStatus &status, const QDateTime &asked)
 {
     QJsonValue next;
     if (status.reason.isEmpty()) {
-        QJsonValue due;
-        for (const QJsonValue &e : events.value(QStringLiteral("events")).toArray())
-            if (e.toObject().value(QStringLiteral("current")).toBool())
-                due = e.toObject().value(QStringLiteral("next"));
         next = QJsonObject{{QStringLiteral("description"), status.description},
                            {QStringLiteral("time"), status.time},
                            {QStringLiteral("weekday"), status.weekday},
-                           {QStringLiteral("due"), due}};
+                           {QStringLiteral("due"), status.due.isEmpty() ? QJsonValue() : QJsonValue(status.due)},
+                           {QStringLiteral("held"), status.nextHeld}};
     }
     return {{QStringLiteral("mode"), status.mode},
             {QStringLiteral("next"), next},
             {QStringLiteral("reason"), status.reason.isEmpty() ? QJsonValue() : QJsonValue(status.reason)},
             {QStringLiteral("waiting"), status.waiting},
-            {QStringLiteral("time"), events.value(QStringLiteral("time"))}};
+            {QStringLiteral("held"), QJsonArray::fromStringList(status.held)},
+            {QStringLiteral("time"), isoTime(asked)}};
 }
 
 QString statusText(const ControlStatus &shown)
@@ -177,8 +188,16 @@ QString statusText(const ControlStatus &shown)
                     .arg(status.description, status.time);
     else
         text += QStringLiteral("Next event: \"%1\" at %2 on %3\n").arg(status.description, status.time, status.weekday);
+    if (status.nextHeld)
+        text += QStringLiteral("It is held: its moment passes it over (qmlaunch --run EVENT lets it run)\n");
     if (status.waiting && status.weekday != control::WeekdayWaiting)
         text += QStringLiteral("Waiting for a launched program to end: wait-for rows count from then\n");
+    if (!status.held.isEmpty()) {
+        QStringList held;
+        for (const QString &description : status.held)
+            held << QLatin1Char('"') + printable(description) + QLatin1Char('"');
+        text += QStringLiteral("Held: %1\n").arg(held.join(QStringLiteral(", ")));
+    }
     return text;
 }
 
@@ -208,15 +227,22 @@ int ControlClient::run(const CommandLine &line, QTextStream &out, QTextStream &e
     case ControlCommand::List:
         return printEvents(line.json(), out, err);
     case ControlCommand::RunNow:
-        return outOfTurn(QStringLiteral("RunNow"), line.argument, out, err);
+        return oneEvent(QStringLiteral("RunNow"), line.argument, out, err);
     case ControlCommand::SkipNext:
-        return outOfTurn(QStringLiteral("SkipNext"), line.argument, out, err);
+        return oneEvent(QStringLiteral("SkipNext"), line.argument, out, err);
+    case ControlCommand::Hold:
+    case ControlCommand::Run:
+        if (!line.argument.isEmpty())
+            return oneEvent(line.command == ControlCommand::Hold ? QStringLiteral("HoldEvent")
+                                                                 : QStringLiteral("RunEvent"),
+                            line.argument, out, err);
+        return run(line.command, out, err);
     default:
         return run(line.command, out, err);
     }
 }
 
-int ControlClient::outOfTurn(const QString &method, const QString &event, QTextStream &out, QTextStream &err)
+int ControlClient::oneEvent(const QString &method, const QString &event, QTextStream &out, QTextStream &err)
 {
     const QDBusMessage reply = call(method, {event});
     if (reply.errorName() == control::ErrorUnknownEvent || reply.errorName() == control::ErrorAmbiguousEvent) {
@@ -237,11 +263,7 @@ int ControlClient::printStatusJson(QTextStream &out, QTextStream &err)
     const QDBusMessage reply = call(QStringLiteral("Status"));
     if (reply.type() != QDBusMessage::ReplyMessage)
         return failed(reply, err);
-    const QDBusMessage events = call(QStringLiteral("Events"));
-    if (events.type() != QDBusMessage::ReplyMessage || events.arguments().isEmpty())
-        return failed(events, err);
-    const QJsonObject document = QJsonDocument::fromJson(events.arguments().first().toString().toUtf8()).object();
-    out << QString::fromUtf8(QJsonDocument(statusJson(statusFrom(reply), document)).toJson());
+    out << QString::fromUtf8(QJsonDocument(statusJson(statusFrom(reply), QDateTime::currentDateTime())).toJson());
     return exitcode::Done;
 }
 

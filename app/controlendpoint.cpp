@@ -77,7 +77,8 @@ std::shared_ptr<const ControlSnapshot> ControlEndpoint::runningSnapshot()
     return nullptr;
 }
 
-QString ControlEndpoint::Status(QString &description, QString &time, QString &weekday, QString &reason, bool &waiting)
+QString ControlEndpoint::Status(QString &description, QString &time, QString &weekday, QString &reason, bool &waiting,
+                                QString &due, QStringList &held, bool &nextHeld)
 {
     const std::shared_ptr<const ControlSnapshot> s = runningSnapshot();
     if (!s)
@@ -87,6 +88,9 @@ QString ControlEndpoint::Status(QString &description, QString &time, QString &we
     weekday = s->status.weekday;
     reason = s->status.reason;
     waiting = s->status.waiting;
+    due = s->status.due;
+    held = s->status.held;
+    nextHeld = s->status.nextHeld;
     return s->status.mode;
 }
 
@@ -143,7 +147,7 @@ void ControlEndpoint::handOver(ControlAction action, const QString &argument, co
             --*waiting;
             if (!service)
                 return;
-            const ControlService::Refusal refusal = service->carryOut(action, argument, token);
+            const ControlService::Refusal refusal = service->carryOut(action, argument, token, call.service());
             bus.send(refusal.error.isEmpty() ? call.createReply() : call.createErrorReply(refusal.error, refusal.text));
         },
         Qt::QueuedConnection);

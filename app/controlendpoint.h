@@ -29,7 +29,7 @@ struct ControlSnapshot
 };
 
 // What the bus may ask the launcher to do; carried out on its thread.
-enum class ControlAction { Hold, Run, Skip, Reload, Configure, Activate, RunNow, SkipNext };
+enum class ControlAction { Hold, Run, Skip, Reload, Configure, Activate, RunNow, SkipNext, HoldEvent, RunEvent };
 
 // The object on the bus (the interface of org.kestrion.QmLaunch.Control.xml,
 // through the adaptor the build generates from it). It lives in a thread of
@@ -56,7 +56,8 @@ public:
     QString next() const;
 
     // The interface's methods.
-    QString Status(QString &description, QString &time, QString &weekday, QString &reason, bool &waiting);
+    QString Status(QString &description, QString &time, QString &weekday, QString &reason, bool &waiting,
+                   QString &due, QStringList &held, bool &nextHeld);
     ControlRows Rows();
     QString Events();
     void Hold() { handOver(ControlAction::Hold); }
@@ -71,6 +72,8 @@ public:
     }
     void RunNow(const QString &event) { handOver(ControlAction::RunNow, event); }
     void SkipNext(const QString &event) { handOver(ControlAction::SkipNext, event); }
+    void HoldEvent(const QString &event) { handOver(ControlAction::HoldEvent, event); }
+    void RunEvent(const QString &event) { handOver(ControlAction::RunEvent, event); }
 
 private:
     std::shared_ptr<const ControlSnapshot> runningSnapshot();

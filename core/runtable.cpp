@@ -54,6 +54,7 @@ void placeTodaysRow(RunTableEntry &entry, const TLauncher &launcher, int row,
     const TEvent &e = *schedule.eventOfRow(row);
     const QDate today = now.date();
     entry.row = row;
+    entry.skipPending = launcher.skipPending(row);
     entry.current = row == schedule.row() && !schedule.doneForToday();
     entry.next = nextDayRun(entry.event, today); // by the days as stored
     if (!timetext::parse(e.Time.toQString())) {
@@ -76,14 +77,13 @@ void placeTodaysRow(RunTableEntry &entry, const TLauncher &launcher, int row,
         entry.notRunning = QStringLiteral("passed");
 }
 
-// The operator's Hold and Run name the next event but say nothing of how
-// it ran; "Run now" is followed by the run's own line.
+// The operator's lines name an event but say nothing of how it ran ("Run
+// now" is followed by the run's own line, "Skip next" by its pass); a run
+// the operator passed over ("did not run: skipped once ...") is an outcome.
 bool notAnOutcome(const QString &outcome)
 {
-    static const QStringList operatorOnly = {QStringLiteral("Hold by the operator"),
-                                             QStringLiteral("Run by the operator"),
-                                             QStringLiteral("Run now by the operator")};
-    return operatorOnly.contains(outcome);
+    return TEventHistory::isOfClass(outcome, TEventHistory::OutcomeClass::Operator)
+        && !TEventHistory::isOfClass(outcome, TEventHistory::OutcomeClass::NotRun);
 }
 
 } // namespace
@@ -130,6 +130,7 @@ std::vector<RunTableEntry> runTable(const TLauncher &launcher, const TEventArray
         RunTableEntry entry;
         entry.number = i + 1;
         entry.event = *stored.at(i);
+        entry.held = launcher.isHeld(entry.event);
         if (entry.event.runsOn(today) && nextRow <= schedule.todaysNum()
             && sameEvent(*schedule.eventOfRow(nextRow), entry.event)) {
             placeTodaysRow(entry, launcher, nextRow++, moments, now);
@@ -192,6 +193,8 @@ QJsonArray runTableJson(const std::vector<RunTableEntry> &entries)
             {QStringLiteral("notRunning"), entry.notRunning.isEmpty() ? QJsonValue() : QJsonValue(entry.notRunning)},
             {QStringLiteral("lastRun"), entry.lastRun ? QJsonValue(isoTime(*entry.lastRun)) : QJsonValue()},
             {QStringLiteral("lastOutcome"), entry.lastRun ? QJsonValue(entry.lastOutcome) : QJsonValue()},
+            {QStringLiteral("held"), entry.held},
+            {QStringLiteral("skipNext"), entry.skipPending},
         };
         array.append(o);
     }

@@ -30,6 +30,8 @@ struct RunTableEntry
                          // "waiting for a program"; empty otherwise
     std::optional<QDateTime> lastRun;
     QString lastOutcome;
+    bool held = false;        // held one at a time: its moments pass it over
+    bool skipPending = false; // today's row whose next run the operator skipped
 };
 
 // A moment as ISO 8601 with its offset from UTC: "2026-12-20T08:00:00+01:00".

@@ -7,6 +7,7 @@
 #include "app/mainform.h"
 #include "core/runtable.h"
 #include "store/datafile.h"
+#include "store/settingsfile.h"
 #include "config/confform.h"
 #include "controls/ledclock.h"
 #include "controls/stringgrid.h"
@@ -595,6 +596,66 @@ TEST_F(ControlBusTest, OneEventIsRunOrSkippedByItsNameOrRowAndAnUnclearNameIsRef
     const QString lines = QString::fromUtf8(history.readAll());
     EXPECT_TRUE(lines.contains("Backup\tRun now by the operator")) << lines.toStdString();
     EXPECT_TRUE(lines.contains("Backup\tSkip next by the operator")) << lines.toStdString();
+}
+
+TEST_F(ControlBusTest, OneEventIsHeldAndLetRunAndAnyEventOfTheScheduleRunsNow)
+{
+    startLauncher({ev("Backup", "08:00:00", {1, 3}), ev("Report", "09:00:00", {1}), ev("Tea", "09:30:00", {1}),
+                   ev("Tuesday only", "10:00:00", {3})});
+    const Answer held = run(QStringList{"--hold", "Report"});
+    EXPECT_EQ(held.code, 0) << held.err.toStdString();
+    EXPECT_EQ(held.out, "Mode: run\nNext event: \"Backup\" at 08:00:00 on Sunday\nHeld: \"Report\"\n");
+    EXPECT_EQ(run(QStringList{"--skip-next", "Tea"}).code, 0);
+    const Answer unknown = run(QStringList{"--hold", "Nightly"});
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_TRUE(unknown.err.startsWith("No event of today is \"Nightly\"")) << unknown.err.toStdString();
+
+    // The list shows both; the skip asked for is no run.
+    const Answer list = run(QStringList{"--list"});
+    ASSERT_EQ(list.code, 0) << list.err.toStdString();
+    const QStringList lines = list.out.split('\n');
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_TRUE(lines[2].startsWith("2 (held) ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("3 (skip pending) ")) << lines[3].toStdString();
+    const QJsonArray events =
+        QJsonDocument::fromJson(run(QStringList{"--list", "--json"}).out.toUtf8()).object()["events"].toArray();
+    ASSERT_EQ(events.size(), 4);
+    EXPECT_EQ(events[1].toObject()["held"], true);
+    EXPECT_EQ(events[2].toObject()["skipNext"], true);
+    EXPECT_TRUE(events[2].toObject()["lastRun"].isNull()) << "the operator's Skip next is no run";
+
+    // Not today's, and run all the same.
+    const Answer now = run(QStringList{"--run-now", "Tuesday only"});
+    EXPECT_EQ(now.code, 0) << now.err.toStdString();
+    ASSERT_EQ(desktop->launches.size(), 1u);
+    EXPECT_EQ(desktop->launches[0].file, "Tuesday only");
+
+    // The held event's moment passes it over; the rows after it go on.
+    for (const QTime t : {QTime(8, 0), QTime(9, 0), QTime(9, 30)}) {
+        Clock::setFixed(QDateTime(Sunday7.date(), t));
+        form->SystemTimeTimer();
+    }
+    ASSERT_EQ(desktop->launches.size(), 2u);
+    EXPECT_EQ(desktop->launches[1].file, "Backup");
+    EXPECT_TRUE(historyFields(dir, 2).contains("Report\tdid not run: it is held by the operator"))
+        << historyFields(dir, 2).join('\n').toStdString();
+    settle();
+
+    // Every row of today has gone: the next is Tuesday's, with its moment.
+    const Answer status = run(QStringList{"--status", "--json"});
+    ASSERT_EQ(status.code, 0) << status.err.toStdString();
+    const QJsonObject s = QJsonDocument::fromJson(status.out.toUtf8()).object();
+    EXPECT_EQ(s["next"]["description"], "Backup");
+    EXPECT_EQ(s["next"]["due"], QJsonValue(isoTime(QDateTime(QDate(2026, 12, 22), QTime(8, 0)))));
+    EXPECT_EQ(s["held"], QJsonArray({"Report"}));
+
+    const Answer released = run(QStringList{"--run", "Report"});
+    EXPECT_EQ(released.code, 0) << released.err.toStdString();
+    EXPECT_FALSE(released.out.contains("Held")) << released.out.toStdString();
+    EXPECT_TRUE(SettingsFile::heldEvents(dir.file("QmLaunch.ini"), platform::InstanceLock::keyFor(dataPath)).isEmpty());
+    const QStringList operatorLines = historyFields(dir, 2);
+    EXPECT_TRUE(operatorLines.contains("Report\tHold event by the operator"));
+    EXPECT_TRUE(operatorLines.contains("Report\tRun event by the operator"));
 }
 
 TEST_F(ControlBusTest, TheBusIsToldOfEachOutcomeAndOfChangesOfModeAndNext)
