@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -56,12 +57,60 @@ QString printable(const QString &text)
 constexpr int StartingWaitMs = 5000;
 constexpr int StartingPollMs = 100;
 
-QString dayAndTime(const QJsonValue &iso)
+// A moment as the launcher writes it, ISO 8601 with its offset
+// ("2026-12-20T08:00:00+01:00", "...Z"): its wall clock there, and the
+// seconds since the epoch. Read by hand: a thousand rows through QDateTime's
+// parser and zone conversions cost more than the rest of the table.
+struct IsoMoment
 {
-    const QDateTime t = QDateTime::fromString(iso.toString(), Qt::ISODate).toLocalTime();
-    if (!t.isValid())
+    QDate date;
+    int hour = 0, minute = 0, second = 0;
+    qint64 epochSeconds = 0;
+};
+
+std::optional<IsoMoment> isoMoment(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    const QString text = value.toString();
+    const auto number = [&text](qsizetype from, qsizetype digits, int &out) {
+        out = 0;
+        for (qsizetype i = from; i < from + digits; ++i) {
+            if (i >= text.size() || !text[i].isDigit())
+                return false;
+            out = out * 10 + text[i].digitValue();
+        }
+        return true;
+    };
+    IsoMoment m;
+    int year = 0, month = 0, day = 0, offsetHours = 0, offsetMinutes = 0;
+    if (text.size() < 20 || !number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day)
+        || text[10] != QLatin1Char('T') || !number(11, 2, m.hour) || !number(14, 2, m.minute)
+        || !number(17, 2, m.second))
+        return std::nullopt;
+    int sign = 0;
+    if (text.size() == 20 && text[19] == QLatin1Char('Z'))
+        sign = 1;
+    else if (text.size() == 25 && (text[19] == QLatin1Char('+') || text[19] == QLatin1Char('-'))
+             && number(20, 2, offsetHours) && number(23, 2, offsetMinutes))
+        sign = text[19] == QLatin1Char('+') ? 1 : -1;
+    m.date = QDate(year, month, day);
+    if (sign == 0 || !m.date.isValid() || m.hour > 23 || m.minute > 59 || m.second > 60)
+        return std::nullopt;
+    constexpr qint64 EpochDay = 2440588; // the Julian day of 1970-01-01
+    m.epochSeconds = (m.date.toJulianDay() - EpochDay) * 86400 + m.hour * 3600 + m.minute * 60 + m.second
+                   - sign * (offsetHours * 3600 + offsetMinutes * 60);
+    return m;
+}
+
+// "Sun 2026-12-20 08:00:00": the moment's day and time where the launcher runs.
+QString dayAndTime(const std::optional<IsoMoment> &m)
+{
+    if (!m)
         return QStringLiteral("-");
-    return QLocale::c().toString(t, QStringLiteral("ddd yyyy-MM-dd HH:mm:ss"));
+    static const char *const Days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    return QString::asprintf("%s %04d-%02d-%02d %02d:%02d:%02d", Days[m->date.dayOfWeek() - 1], m->date.year(),
+                             m->date.month(), m->date.day(), m->hour, m->minute, m->second);
 }
 
 QString daysShort(const QJsonArray &days)
@@ -83,7 +132,11 @@ QString orDash(const QString &text)
 
 QString timeUntil(const QDateTime &moment, const QDateTime &now)
 {
-    qint64 left = now.secsTo(moment);
+    return secondsLeftText(now.secsTo(moment));
+}
+
+QString secondsLeftText(qint64 left)
+{
     const bool past = left < 0;
     left = std::abs(left);
     if (left == 0)
@@ -106,6 +159,7 @@ QString eventsText(const QJsonObject &document, const QDateTime &now)
     const QJsonArray events = document.value(QStringLiteral("events")).toArray();
     if (events.isEmpty())
         return QStringLiteral("The schedule has no events.\n");
+    const qint64 nowSeconds = now.toSecsSinceEpoch();
     QList<QStringList> table = {{QStringLiteral("TODAY"), QStringLiteral("TIME"), QStringLiteral("DAYS"),
                                  QStringLiteral("NEXT"), QStringLiteral("LEFT"), QStringLiteral("LAST"),
                                  QStringLiteral("OUTCOME"), QStringLiteral("ACTION"), QStringLiteral("EVENT")}};
@@ -126,9 +180,8 @@ QString eventsText(const QJsonObject &document, const QDateTime &now)
             today += QStringLiteral(" (%1)").arg(notes.join(QStringLiteral(", ")));
         const bool wait = e.value(QStringLiteral("wait")).toBool();
         const QString time = (wait ? QLatin1Char('+') : QLatin1Char('@')) + e.value(QStringLiteral("time")).toString();
-        const QJsonValue next = e.value(QStringLiteral("next"));
-        const QString left =
-            next.isString() ? timeUntil(QDateTime::fromString(next.toString(), Qt::ISODate), now) : QStringLiteral("-");
+        const std::optional<IsoMoment> next = isoMoment(e.value(QStringLiteral("next")));
+        const QString left = next ? secondsLeftText(next->epochSeconds - nowSeconds) : QStringLiteral("-");
         QString action = e.value(QStringLiteral("action")).toString();
         if (e.value(QStringLiteral("forced")).toBool())
             action += QStringLiteral(",forced");
@@ -136,7 +189,7 @@ QString eventsText(const QJsonObject &document, const QDateTime &now)
         if (const QString target = e.value(QStringLiteral("target")).toString(); !target.isEmpty())
             event += QLatin1Char(' ') + target;
         table.append({today, time, daysShort(e.value(QStringLiteral("days")).toArray()), dayAndTime(next), left,
-                      dayAndTime(e.value(QStringLiteral("lastRun"))),
+                      dayAndTime(isoMoment(e.value(QStringLiteral("lastRun")))),
                       orDash(e.value(QStringLiteral("lastOutcome")).toString()), action, event});
     }
     QList<qsizetype> widths(table.first().size(), 0);
@@ -145,12 +198,18 @@ QString eventsText(const QJsonObject &document, const QDateTime &now)
             line[c] = printable(line[c]);
             widths[c] = std::max(widths[c], line[c].size());
         }
+    qsizetype width = 0;
+    for (qsizetype w : widths)
+        width += w + 2;
     QString text;
+    text.reserve(table.size() * width);
     for (const QStringList &line : table) {
-        QString out;
-        for (qsizetype c = 0; c < line.size(); ++c)
-            out += c + 1 < line.size() ? line[c].leftJustified(widths[c] + 2) : line[c];
-        text += out + QLatin1Char('\n');
+        for (qsizetype c = 0; c < line.size(); ++c) {
+            text += line[c];
+            if (c + 1 < line.size())
+                text += QString(widths[c] + 2 - line[c].size(), QLatin1Char(' '));
+        }
+        text += QLatin1Char('\n');
     }
     return text;
 }

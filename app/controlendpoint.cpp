@@ -100,18 +100,28 @@ ControlRows ControlEndpoint::Rows()
     return s ? s->rows : ControlRows();
 }
 
+const QString &ControlSnapshot::eventsJson() const
+{
+    std::call_once(m_eventsJsonMade, [this] {
+        m_eventsJson = QString::fromUtf8(QJsonDocument(runTableJson(events)).toJson(QJsonDocument::Compact));
+    });
+    return m_eventsJson;
+}
+
 QString ControlEndpoint::Events()
 {
     const std::shared_ptr<const ControlSnapshot> s = runningSnapshot();
     if (!s)
         return {};
-    const QJsonObject document{
+    // The events as the snapshot made them, and the rest as of this call,
+    // in the order a JSON document keeps its keys.
+    const QJsonObject rest{
         {QStringLiteral("schedule"), m_dataPath},
         {QStringLiteral("time"), isoTime(QDateTime::currentDateTime())},
         {QStringLiteral("mode"), s->status.mode},
-        {QStringLiteral("events"), runTableJson(s->events)},
     };
-    return QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
+    const QString tail = QString::fromUtf8(QJsonDocument(rest).toJson(QJsonDocument::Compact));
+    return QStringLiteral("{\"events\":") + s->eventsJson() + QLatin1Char(',') + tail.mid(1);
 }
 
 void ControlEndpoint::handOver(ControlAction action, const QString &argument, const QString &token)

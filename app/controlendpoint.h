@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class ControlService;
 
@@ -26,6 +27,14 @@ struct ControlSnapshot
     QString next; // the Next property
     // Every stored event with its next and last run.
     std::vector<RunTableEntry> events;
+
+    // The events as the Events document's array, made once, by the first
+    // call that asks (on the bus's thread, never the launcher's).
+    const QString &eventsJson() const;
+
+private:
+    mutable std::once_flag m_eventsJsonMade;
+    mutable QString m_eventsJson;
 };
 
 // What the bus may ask the launcher to do; carried out on its thread.

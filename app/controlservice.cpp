@@ -340,8 +340,7 @@ void ControlService::attach(TLauncher *launcher, TLauncherWindow *window)
         connect(launcher, &TLauncher::modeChanged, this, later),
         connect(launcher, &TLauncher::outcomeWritten, this,
                 [this](const QDateTime &when, const QString &due, const QString &description, const QString &outcome) {
-                    noteLastRuns({QStringList{when.toString(Qt::ISODate), due, description, outcome}.join('\t')},
-                                 m_lastRuns);
+                    noteLastRun(when, due, description, outcome, m_lastRuns);
                     sendOutcome(when, description, outcome);
                     refreshLater();
                 }),

@@ -3,10 +3,12 @@
 #include "core/launcher.h"
 #include "core/moments.h"
 #include "store/eventtext.h"
+#include "store/historyline.h"
 #include "store/timetext.h"
 
 #include <QJsonObject>
 #include <QLocale>
+#include <QTimeZone>
 
 namespace {
 
@@ -26,11 +28,13 @@ QDateTime wallAt(const QDate &date, const timetext::Time &time)
     return QDateTime(date, QTime(time.hours, time.minutes, time.seconds), Qt::UTC);
 }
 
-QJsonValue localIsoTime(const std::optional<QDateTime> &wall)
+// Through one zone object: its rules are read once, where a local time
+// asks the C library, which looks at /etc/localtime again every time.
+QJsonValue localIsoTime(const std::optional<QDateTime> &wall, const QTimeZone &zone)
 {
     if (!wall)
         return {};
-    return isoTime(QDateTime(wall->date(), wall->time(), Qt::LocalTime));
+    return isoTime(QDateTime(wall->date(), wall->time(), zone));
 }
 
 // The first day after today the event runs on, at its time of day.
@@ -100,17 +104,19 @@ QString lastRunKey(const QString &dueText, const QString &description)
 
 void noteLastRuns(const QStringList &historyLines, LastRuns &last)
 {
-    // when, due, description, outcome
-    for (const QString &line : historyLines) {
-        const QStringList f = line.split(QLatin1Char('\t'));
-        if (f.size() < 4 || notAnOutcome(f.last()))
-            continue;
-        QDateTime when = QDateTime::fromString(f[0], Qt::ISODate);
-        if (!when.isValid())
-            when = QLocale::c().toDateTime(f[0], QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (when.isValid())
-            last[lastRunKey(f[1], f[2])] = {when, f.last()};
+    for (const QString &text : historyLines) {
+        // The optional fields after the outcome (id=, schedule=) are no part of it.
+        const std::optional<THistoryLine> line = THistoryLine::parse(text);
+        if (line && line->when.isValid())
+            noteLastRun(line->when, line->dueText, line->description, line->outcome, last);
     }
+}
+
+void noteLastRun(const QDateTime &when, const QString &dueText, const QString &description, const QString &outcome,
+                 LastRuns &last)
+{
+    if (!notAnOutcome(outcome))
+        last[lastRunKey(dueText, description)] = {when, outcome};
 }
 
 std::vector<RunTableEntry> runTable(const TLauncher &launcher, const TEventArray &stored, const LastRuns &last,
@@ -170,6 +176,7 @@ QString actionName(int16_t action)
 QJsonArray runTableJson(const std::vector<RunTableEntry> &entries)
 {
     QJsonArray array;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     for (const RunTableEntry &entry : entries) {
         const TEvent &e = entry.event;
         QJsonArray days;
@@ -189,7 +196,7 @@ QJsonArray runTableJson(const std::vector<RunTableEntry> &entries)
             {QStringLiteral("waitForProgram"), e.Wait == 1},
             {QStringLiteral("todaysRow"), entry.row > 0 ? QJsonValue(entry.row) : QJsonValue()},
             {QStringLiteral("current"), entry.current},
-            {QStringLiteral("next"), localIsoTime(entry.next)},
+            {QStringLiteral("next"), localIsoTime(entry.next, zone)},
             {QStringLiteral("notRunning"), entry.notRunning.isEmpty() ? QJsonValue() : QJsonValue(entry.notRunning)},
             {QStringLiteral("lastRun"), entry.lastRun ? QJsonValue(isoTime(*entry.lastRun)) : QJsonValue()},
             {QStringLiteral("lastOutcome"), entry.lastRun ? QJsonValue(entry.lastOutcome) : QJsonValue()},

@@ -48,6 +48,9 @@ QString lastRunKey(const QString &dueText, const QString &description);
 
 // From history lines, oldest first: the newest outcome of each event.
 void noteLastRuns(const QStringList &historyLines, LastRuns &last);
+// One outcome as it is written.
+void noteLastRun(const QDateTime &when, const QString &dueText, const QString &description, const QString &outcome,
+                 LastRuns &last);
 
 // Every stored event at this moment. stored: the schedule's file as stored
 // (one entry per record); the launcher tells which of them are today's rows.

@@ -510,7 +510,9 @@ TEST_F(ControlBusTest, TheListHasEveryStoredEventWithItsNextAndLastRun)
     QFile earlier(dir.file(QStringLiteral("history.log")));
     ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
     earlier.write("2026-12-19 09:00:01\t@09:00:00\tReport\tstarted (pid 7)\n"
-                  "2026-12-19 09:30:00\t@09:00:00\tReport\tHold by the operator\n");
+                  "2026-12-19 09:30:00\t@09:00:00\tReport\tHold by the operator\n"
+                  // A line of today's form: the fields after the outcome are not part of it.
+                  "2026-12-15T10:00:00+00:00\t@10:00:00\tTuesday only\tstarted, process 9\tid=ab#0\n");
     earlier.close();
     startLauncher({ev("Backup", "08:00:00", {1, 3}), ev("Report", "09:00:00", {1}), ev("Tuesday only", "10:00:00", {3}),
                    ev("Broken", "8 o'clock", {1})});
@@ -557,7 +559,8 @@ TEST_F(ControlBusTest, TheListHasEveryStoredEventWithItsNextAndLastRun)
     EXPECT_TRUE(events[0].toObject()["lastOutcome"].toString().startsWith("started")) << a.out.toStdString();
     EXPECT_EQ(events[1].toObject()["lastRun"], QJsonValue(isoTime(QDateTime(QDate(2026, 12, 19), QTime(9, 0, 1)))));
     EXPECT_EQ(events[1].toObject()["lastOutcome"], "started (pid 7)");
-    EXPECT_TRUE(events[2].toObject()["lastRun"].isNull());
+    EXPECT_EQ(events[2].toObject()["lastOutcome"], "started, process 9");
+    EXPECT_TRUE(events[3].toObject()["lastRun"].isNull());
 
     const Answer status = run(QStringList{"--status", "--json"});
     ASSERT_EQ(status.code, 0) << status.err.toStdString();
