@@ -3,13 +3,17 @@
 #include "app/controlinterface.h"
 #include "core/runtable.h"
 
+#include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <atomic>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -42,10 +46,14 @@ enum class ControlAction { Hold, Run, Skip, Reload, Configure, Activate, RunNow,
 
 // The object on the bus (the interface of org.kestrion.QmLaunch.Control.xml,
 // through the adaptor the build generates from it). It lives in a thread of
-// its own, so no query waits for the launcher's tick, and no flood of
-// queries delays one: Status, Rows and the properties are answered from the
-// latest snapshot; every other call is handed to the control service and
-// answered once the launcher has done it.
+// its own, so no query waits for the launcher's tick: Status, Rows, Events
+// and the properties are answered from the latest snapshot; every other call
+// is handed to the control service and answered once the launcher has done it.
+// The large answers (Rows, Events) wait in a queue for each caller and are
+// answered one caller at a time in turn, a slice at a time, while little
+// of what was answered is still on its way out: a caller's flood of them
+// holds up neither another caller's call nor the launcher, and never piles
+// up its answers in memory.
 class ControlEndpoint : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -85,15 +93,33 @@ public:
     void RunEvent(const QString &event) { handOver(ControlAction::RunEvent, event); }
 
 private:
+    enum class Query { Rows, Events };
+    struct QueuedQuery
+    {
+        QDBusMessage call;
+        QDBusConnection bus;
+        Query query;
+    };
+
     std::shared_ptr<const ControlSnapshot> runningSnapshot();
     void trimSoon();
     void handOver(ControlAction action, const QString &argument = {}, const QString &token = {});
+    void queueQuery(Query query);
+    void answerQueued();
+    void answer(const QueuedQuery &queued);
+    QString eventsDocument(const ControlSnapshot &snapshot) const;
 
     const QString m_dataPath;
     QPointer<ControlService> m_service;
     mutable QMutex m_mutex;
     std::shared_ptr<const ControlSnapshot> m_snapshot;
     QTimer m_trim;
+    // The queued queries by caller (its unique name on the bus), the caller
+    // answered last, and how many wait in all.
+    std::map<QString, std::deque<QueuedQuery>> m_queries;
+    QString m_lastAnswered;
+    size_t m_queued = 0;
+    QTimer m_answering;
     // The actions handed to the launcher and not yet done.
     std::shared_ptr<std::atomic<int>> m_waiting = std::make_shared<std::atomic<int>>(0);
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The control service under a flood: resident memory of the launcher before,
-during and after 5,000 pipelined Rows calls and 100,000 Status calls on a
+during and after (and its private dirty memory before and after) 5,000 pipelined Rows calls and 100,000 Status calls on a
 1000-row day, the longest round trip meanwhile of a call the launcher's own
 thread answers (Activate), and whether each of 60 events due once a second
 meanwhile ran on its second (from the history).
@@ -30,6 +30,14 @@ def rss_kib(pid):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
             if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def private_dirty_kib(pid):
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            if line.startswith("Private_Dirty:"):
                 return int(line.split()[1])
     return 0
 
@@ -67,6 +75,7 @@ def main():
                 sys.exit("the launcher never answered")
             time.sleep(2)
             before = rss_kib(launcher.pid)
+            dirty_before = private_dirty_kib(launcher.pid)
 
             peak = [before]
             sampling = [True]
@@ -98,6 +107,8 @@ def main():
             after = rss_kib(launcher.pid)
             print("resident memory: before %.1f MB, peak during %.1f MB, after each round %s MB, after %.1f MB"
                   % (before / 1024, during / 1024, ", ".join("%.1f" % (r / 1024) for r in rounds), after / 1024))
+            print("private dirty memory: before %.1f MB, after %.1f MB"
+                  % (dirty_before / 1024, private_dirty_kib(launcher.pid) / 1024))
 
             history = os.path.join(env["XDG_STATE_HOME"], "qmlaunch", "history.log")
             on_time, late, other = 0, [], []
