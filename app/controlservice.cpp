@@ -74,8 +74,10 @@ QString nextText(const ControlStatus &status)
 }
 
 // The row an operator names: its number in today's listing, or its
-// description. Zero when none or more than one matches, with why.
-int rowNamed(const TSchedule &schedule, const QString &event, ControlService::Refusal &refusal)
+// description. Zero when none or more than one matches, with why; scope
+// names where it was looked for ("today", "the schedule").
+int rowNamed(const TSchedule &schedule, const QString &event, ControlService::Refusal &refusal,
+             const QString &scope = QStringLiteral("today"))
 {
     const int rows = schedule.todaysNum();
     auto rowLine = [&](int r) {
@@ -113,8 +115,8 @@ int rowNamed(const TSchedule &schedule, const QString &event, ControlService::Re
             lines << rowLine(r);
     refusal = {control::ErrorUnknownEvent,
                rows == 0 ? QStringLiteral("No event is listed today, so none is \"%1\".").arg(event)
-                         : QStringLiteral("No event of today is \"%1\"; %2:\n%3")
-                               .arg(event, which, lines.join(QLatin1Char('\n')))};
+                         : QStringLiteral("No event of %1 is \"%2\"; %3:\n%4")
+                               .arg(scope, event, which, lines.join(QLatin1Char('\n')))};
     return 0;
 }
 
@@ -140,7 +142,7 @@ QString candidateLines(const TSchedule &schedule, const std::vector<int> &positi
 int eventNamed(const TLauncher &launcher, const QString &event, ControlService::Refusal &refusal)
 {
     const TSchedule &schedule = launcher.schedule();
-    if (const int row = rowNamed(schedule, event, refusal); row > 0)
+    if (const int row = rowNamed(schedule, event, refusal, QStringLiteral("the schedule")); row > 0)
         return schedule.positionOfRow(row);
     if (refusal.error == control::ErrorAmbiguousEvent)
         return -1;

@@ -611,7 +611,8 @@ TEST_F(ControlBusTest, OneEventIsHeldAndLetRunAndAnyEventOfTheScheduleRunsNow)
     EXPECT_EQ(run(QStringList{"--skip-next", "Tea"}).code, 0);
     const Answer unknown = run(QStringList{"--hold", "Nightly"});
     EXPECT_EQ(unknown.code, 2);
-    EXPECT_TRUE(unknown.err.startsWith("No event of today is \"Nightly\"")) << unknown.err.toStdString();
+    EXPECT_TRUE(unknown.err.startsWith("No event of the schedule is \"Nightly\"; today's rows:\n"))
+        << unknown.err.toStdString();
 
     // The list shows both; the skip asked for is no run.
     const Answer list = run(QStringList{"--list"});
