@@ -384,6 +384,10 @@ int ControlClient::failed(const QDBusMessage &reply, QTextStream &err)
         err << reply.errorMessage() << '\n';
         return exitcode::Refused;
     }
+    if (reply.errorName() == control::ErrorNotSaved) {
+        err << printable(reply.errorMessage()) << '\n';
+        return exitcode::NoLauncher;
+    }
     if (isNoOwner(reply))
         return noLauncher({}, err);
     err << QStringLiteral("The launcher for the schedule %1 did not answer: %2\n").arg(m_dataPath, reply.errorMessage());

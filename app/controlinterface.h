@@ -19,6 +19,7 @@ extern const QString ErrorBusy;      // a dialog is open, as for the window's bu
 extern const QString ErrorStarting;  // the window is not there yet, or no longer
 extern const QString ErrorUnknownEvent;   // RunNow, SkipNext, HoldEvent, RunEvent: no event of that name or number
 extern const QString ErrorAmbiguousEvent; // the same: more than one event has that name
+extern const QString ErrorNotSaved;       // HoldEvent, RunEvent: done in this run, but the settings could not keep it
 extern const QString ErrorInvalidArgs;    // org.freedesktop.DBus.Error.InvalidArgs
 extern const QString ErrorLimitsExceeded; // org.freedesktop.DBus.Error.LimitsExceeded: too many actions wait
 extern const QString PropertiesInterface; // org.freedesktop.DBus.Properties

@@ -6,6 +6,7 @@
 #include "core/runtable.h"
 #include "store/datafile.h"
 #include "store/eventtext.h"
+#include "store/ioerror.h"
 #include "config/confform.h"
 #include "platform/clock.h"
 #include "platform/windowactivator.h"
@@ -524,16 +525,23 @@ ControlService::Refusal ControlService::outOfTurn(ControlAction action, const QS
     const int position = eventNamed(*m_launcher, event, refusal);
     if (position < 0)
         return refusal;
-    guarded([&] {
-        if (action == ControlAction::RunNow)
-            m_launcher->runNowAt(position, now, client);
-        else if (action == ControlAction::HoldEvent)
+    // A held event is a row of the list that changed.
+    m_rowsStale = true;
+    if (action == ControlAction::RunNow) {
+        guarded([&] { m_launcher->runNowAt(position, now, client); });
+        return {};
+    }
+    try {
+        if (action == ControlAction::HoldEvent)
             m_launcher->holdEvent(position, now, client);
         else
             m_launcher->releaseEvent(position, now, client);
-    });
-    // A held event is a row of the list that changed.
-    m_rowsStale = true;
+    } catch (const EInOutError &e) {
+        // Said to the one who asked, not only to the window.
+        return {control::ErrorNotSaved,
+                QStringLiteral("Done until the launcher stops, but not kept for its next start: %1")
+                    .arg(QString::fromStdString(e.what()))};
+    }
     return {};
 }
 

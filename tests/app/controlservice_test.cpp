@@ -115,19 +115,19 @@ TEST_F(ControlTest, TheStatusIsTheNextEventTheWindowShowsOrWhyThereIsNone)
         std::function<void(TMainForm &)> then;
         ControlStatus expected;
     } cases[] = {
-        {"running", SundayTwo, Sunday7, {}, {"run", "Backup", "08:00:00", "Sunday", {}, false}},
+        {"running", SundayTwo, Sunday7, {}, {"run", "Backup", "08:00:00", "Sunday", {}, false, {}, {}, false}},
         {"held", SundayTwo, Sunday7, [](TMainForm &f) { f.cmd_holdClick(); },
-         {"hold", "Backup", "08:00:00", "Sunday", {}, false}},
+         {"hold", "Backup", "08:00:00", "Sunday", {}, false, {}, {}, false}},
         {"skipped", SundayTwo, Sunday7, [](TMainForm &f) { f.cmd_skipClick(); },
-         {"run", "Report", "09:00:00", "Sunday", {}, false}},
-        {"no data file", {}, Sunday7, {}, {"hold", {}, {}, {}, "the schedule has no events", false}},
+         {"run", "Report", "09:00:00", "Sunday", {}, false, {}, {}, false}},
+        {"no data file", {}, Sunday7, {}, {"hold", {}, {}, {}, "the schedule has no events", false, {}, {}, false}},
         {"none today", {ev("Monday only", "08:00:00", {2})}, Tuesday7, {},
-         {"run", {}, {}, {}, "no events today", false}},
+         {"run", {}, {}, {}, "no events today", false, {}, {}, false}},
         {"a damaged time", {ev("Broken", "8 o'clock", {1})}, Sunday7, {},
-         {"run", {}, {}, {}, "the time of \"Broken\" is not HH:MM:SS", false}},
+         {"run", {}, {}, {}, "the time of \"Broken\" is not HH:MM:SS", false, {}, {}, false}},
         {"waiting for its program", {awaited(ev("Long job", "07:00:00", {1})), waitFor(ev("After", "00:10:00", {1}))},
          Sunday7, [](TMainForm &f) { f.SystemTimeTimer(); },
-         {"run", "After", "00:10:00", "Waiting", {}, true}}, // the pointer moved on at the launch
+         {"run", "After", "00:10:00", "Waiting", {}, true, {}, {}, false}}, // the pointer moved on at the launch
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,18 +160,22 @@ TEST_F(ControlTest, TheRowsAreTodaysWithTheNextOneMarked)
 
 TEST(ControlText, TheAnswersArePlainLines)
 {
-    EXPECT_EQ(statusText({"run", "Backup", "08:00:00", "Sunday", {}, false}),
+    EXPECT_EQ(statusText({"run", "Backup", "08:00:00", "Sunday", {}, false, {}, {}, false}),
               "Mode: run\nNext event: \"Backup\" at 08:00:00 on Sunday\n");
-    EXPECT_EQ(statusText({"hold", {}, {}, {}, "no events today", false}), "Mode: hold\nNext event: none (no events today)\n");
-    EXPECT_EQ(statusText({"run", "After", "09:00:00", "Sunday", {}, true}),
+    EXPECT_EQ(statusText({"hold", {}, {}, {}, "no events today", false, {}, {}, false}), "Mode: hold\nNext event: none (no events today)\n");
+    EXPECT_EQ(statusText({"run", "After", "09:00:00", "Sunday", {}, true, {}, {}, false}),
               "Mode: run\nNext event: \"After\" at 09:00:00 on Sunday\n"
               "Waiting for a launched program to end: wait-for rows count from then\n");
-    EXPECT_EQ(statusText({"run", "Then", "00:30:00", "Waiting", {}, true}),
+    EXPECT_EQ(statusText({"run", "Then", "00:30:00", "Waiting", {}, true, {}, {}, false}),
               "Mode: run\nNext event: \"Then\", 00:30:00 after the awaited program ends\n");
-    EXPECT_EQ(statusText({"run", "Early", "07:00:00", "Missed", {}, false}),
+    EXPECT_EQ(statusText({"run", "Early", "07:00:00", "Missed", {}, false, {}, {}, false}),
               "Mode: run\nNext event: \"Early\" at 07:00:00, missed: its second passed without it running\n");
+    EXPECT_EQ(statusText({"run", "Tea", "09:00:00", "Sunday", {}, false, {}, {"Tea", "Te\x1b[2Ja"}, true}),
+              "Mode: run\nNext event: \"Tea\" at 09:00:00 on Sunday\n"
+              "It is held: its moment passes it over (qmlaunch --run EVENT lets it run)\n"
+              "Held: \"Tea\", \"Te\\x1b[2Ja\"\n");
     // Control characters from the file never reach the terminal raw.
-    EXPECT_EQ(statusText({"run", "\x1b]0;owned\x07\x1b[2J\nx\u009d", "08:00:00", "Sunday", {}, false}),
+    EXPECT_EQ(statusText({"run", "\x1b]0;owned\x07\x1b[2J\nx\u009d", "08:00:00", "Sunday", {}, false, {}, {}, false}),
               "Mode: run\nNext event: \"\\x1b]0;owned\\x07\\x1b[2J\\nx\\x9d\" at 08:00:00 on Sunday\n");
 
     const QDateTime now(QDate(2026, 12, 20), QTime(7, 0, 0));
@@ -652,6 +656,18 @@ TEST_F(ControlBusTest, OneEventIsHeldAndLetRunAndAnyEventOfTheScheduleRunsNow)
     EXPECT_EQ(s["next"]["description"], "Backup");
     EXPECT_EQ(s["next"]["due"], QJsonValue(isoTime(QDateTime(QDate(2026, 12, 22), QTime(8, 0)))));
     EXPECT_EQ(s["held"], QJsonArray({"Report"}));
+
+    // Where the settings cannot be written, the caller is told it is not kept.
+    ASSERT_TRUE(QFile::remove(dir.file("QmLaunch.ini")));
+    ASSERT_TRUE(QDir().mkdir(dir.file("QmLaunch.ini")));
+    const Answer unsaved = run(QStringList{"--hold", "Tea"});
+    EXPECT_EQ(unsaved.code, 1);
+    EXPECT_TRUE(unsaved.err.startsWith("Done until the launcher stops, but not kept for its next start:")
+                && unsaved.err.contains("QmLaunch.ini"))
+        << unsaved.err.toStdString();
+    EXPECT_TRUE(run(QStringList{"--status"}).out.contains("Held: \"Report\", \"Tea\""));
+    EXPECT_EQ(run(QStringList{"--run", "Tea"}).code, 1);
+    ASSERT_TRUE(QDir().rmdir(dir.file("QmLaunch.ini")));
 
     const Answer released = run(QStringList{"--run", "Report"});
     EXPECT_EQ(released.code, 0) << released.err.toStdString();

@@ -69,7 +69,8 @@ protected:
             table.append(eventOf(fields));
         Clock::setFixed(now);
         launcher = std::make_unique<TLauncher>(
-            &table, TLauncher::Options{history.isEmpty() ? dir.file("history.log") : history, "QmLaunch", {}, {}});
+            &table, TLauncher::Options{history.isEmpty() ? dir.file("history.log") : history, "QmLaunch", {}, {},
+                                       dir.file("QmLaunch.ini")});
         launcher->start(now);
         launcher->listToday(now);
         launcher->beginRunning(now);
@@ -155,7 +156,7 @@ TEST_F(LauncherTest, AnUnreadableHistoryCatchesNothingUpAndSaysSo)
     ASSERT_TRUE(QDir().mkpath(folder));
     QStringList notices;
     table.append(eventOf(forced(ev("restart", "08:00:00", {2}, CMD_REBOOT))));
-    launcher = std::make_unique<TLauncher>(&table, TLauncher::Options{folder, "QmLaunch", {}, {}});
+    launcher = std::make_unique<TLauncher>(&table, TLauncher::Options{folder, "QmLaunch", {}, {}, dir.file("QmLaunch.ini")});
     QObject::connect(launcher.get(), &TLauncher::notice, [&notices](const QString &n) { notices << n; });
     const QDateTime now = on(Mon, 9, 0, 0);
     Clock::setFixed(now);
