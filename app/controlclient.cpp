@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -109,8 +110,11 @@ QString dayAndTime(const std::optional<IsoMoment> &m)
     if (!m)
         return QStringLiteral("-");
     static const char *const Days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    return QString::asprintf("%s %04d-%02d-%02d %02d:%02d:%02d", Days[m->date.dayOfWeek() - 1], m->date.year(),
-                             m->date.month(), m->date.day(), m->hour, m->minute, m->second);
+    // The C library's formatting: QString::asprintf grows its text a piece at a time.
+    char text[40];
+    const int n = std::snprintf(text, sizeof text, "%s %04d-%02d-%02d %02d:%02d:%02d", Days[m->date.dayOfWeek() - 1],
+                                m->date.year(), m->date.month(), m->date.day(), m->hour, m->minute, m->second);
+    return QString::fromLatin1(text, std::clamp(n, 0, int(sizeof text) - 1));
 }
 
 QString daysShort(const QJsonArray &days)
