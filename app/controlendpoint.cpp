@@ -169,11 +169,11 @@ void ControlEndpoint::queueQuery(Query query)
 {
     std::deque<QueuedQuery> &mine = m_queries[message().service()];
     if (mine.size() >= MaxQueuedPerCaller || m_queued >= MaxQueued) {
+        const size_t waiting = mine.size() >= MaxQueuedPerCaller ? mine.size() : m_queued;
         if (mine.empty())
             m_queries.erase(message().service());
         sendErrorReply(control::ErrorLimitsExceeded,
-                       QStringLiteral("%1 queries wait for their answers already; try again in a moment.")
-                           .arg(mine.size() >= MaxQueuedPerCaller ? mine.size() : m_queued));
+                       QStringLiteral("%1 queries wait for their answers already; try again in a moment.").arg(waiting));
         return;
     }
     setDelayedReply(true);

@@ -714,7 +714,7 @@ TEST_F(ControlBusTest, TheBusIsToldOfEachOutcomeAndOfChangesOfModeAndNext)
     EXPECT_EQ(qdbus_cast<QDBusVariant>(value.arguments().at(0)).variant(), "Sunday 09:00:00 Report");
 }
 
-TEST_F(ControlBusTest, AFloodOfQueriesNeverHoldsBackADueEvent)
+TEST_F(ControlBusTest, AFloodOfQueriesNeverHoldsBackADueEventNorAnotherCaller)
 {
     std::vector<RecordSpec> day = {ev("Due", "08:00:00", {1})};
     for (int i = 0; i < 999; ++i)
@@ -741,6 +741,17 @@ TEST_F(ControlBusTest, AFloodOfQueriesNeverHoldsBackADueEvent)
         }
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered > 0; }, WaitMs));
+    // Another caller's large answer comes in its turn, not after the flood's.
+    QDBusConnection otherBus = bus.connect(QStringLiteral("other terminal"));
+    std::atomic<int> answeredBeforeOther = -1;
+    auto other = std::async(std::launch::async, [&] {
+        const QDBusMessage reply = otherBus.call(QDBusMessage::createMethodCall(service->busName(), control::ObjectPath,
+                                                                                control::InterfaceName, "Rows"),
+                                                 QDBus::Block, WaitMs * 4);
+        answeredBeforeOther = answered.load();
+        return reply.type() == QDBusMessage::ReplyMessage
+            && qdbus_cast<ControlRows>(reply.arguments().value(0)).size() == 1000;
+    });
     int answeredAtLaunch = -1;
     Clock::setFixed(Sunday7.addSecs(3600));
     QTimer::singleShot(0, form.get(), [&] {
@@ -755,6 +766,8 @@ TEST_F(ControlBusTest, AFloodOfQueriesNeverHoldsBackADueEvent)
     // The tick ran while the flood was still being answered.
     EXPECT_GE(answeredAtLaunch, 0);
     EXPECT_LT(answeredAtLaunch, Calls);
+    EXPECT_TRUE(other.get());
+    EXPECT_LT(answeredBeforeOther, Calls / 2) << "answered before the other caller: " << answeredBeforeOther;
 }
 
 TEST_F(ControlBusTest, ALoopOfActionsWaitsInALimitedQueueAndTheRestIsRefusedAtOnce)
