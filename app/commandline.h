@@ -27,7 +27,7 @@ struct CommandLine
     };
     Kind kind = Kind::Start;
     ControlCommand command = ControlCommand::Status;
-    QString argument; // --run-now and --skip-next: the EVENT, a description or a row number
+    QString argument; // --run-now, --skip-next, --hold, --run: the EVENT, a description or a row number
     // Options that qualify the command ("--json"), with their values ("" for none).
     QMap<QString, QString> modifiers;
     QString error;

@@ -1,6 +1,7 @@
 #include "controlclient.h"
 
 #include "platform/activationtoken.h"
+#include "core/runtable.h"
 #include "platform/instancelock.h"
 #include "store/printable.h"
 
@@ -14,6 +15,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -29,6 +32,12 @@ ControlStatus statusFrom(const QDBusMessage &reply)
     status.weekday = a[3].toString();
     status.reason = a[4].toString();
     status.waiting = a[5].toBool();
+    // A launcher of an older version tells no more.
+    if (a.size() >= 9) {
+        status.due = a[6].toString();
+        status.held = a[7].toStringList();
+        status.nextHeld = a[8].toBool();
+    }
     return status;
 }
 
@@ -49,12 +58,63 @@ QString printable(const QString &text)
 constexpr int StartingWaitMs = 5000;
 constexpr int StartingPollMs = 100;
 
-QString dayAndTime(const QJsonValue &iso)
+// A moment as the launcher writes it, ISO 8601 with its offset
+// ("2026-12-20T08:00:00+01:00", "...Z"): its wall clock there, and the
+// seconds since the epoch. Read by hand: a thousand rows through QDateTime's
+// parser and zone conversions cost more than the rest of the table.
+struct IsoMoment
 {
-    const QDateTime t = QDateTime::fromString(iso.toString(), Qt::ISODate).toLocalTime();
-    if (!t.isValid())
+    QDate date;
+    int hour = 0, minute = 0, second = 0;
+    qint64 epochSeconds = 0;
+};
+
+std::optional<IsoMoment> isoMoment(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    const QString text = value.toString();
+    const auto number = [&text](qsizetype from, qsizetype digits, int &out) {
+        out = 0;
+        for (qsizetype i = from; i < from + digits; ++i) {
+            if (i >= text.size() || !text[i].isDigit())
+                return false;
+            out = out * 10 + text[i].digitValue();
+        }
+        return true;
+    };
+    IsoMoment m;
+    int year = 0, month = 0, day = 0, offsetHours = 0, offsetMinutes = 0;
+    if (text.size() < 20 || !number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day)
+        || text[10] != QLatin1Char('T') || !number(11, 2, m.hour) || !number(14, 2, m.minute)
+        || !number(17, 2, m.second))
+        return std::nullopt;
+    int sign = 0;
+    if (text.size() == 20 && text[19] == QLatin1Char('Z'))
+        sign = 1;
+    else if (text.size() == 25 && (text[19] == QLatin1Char('+') || text[19] == QLatin1Char('-'))
+             && number(20, 2, offsetHours) && number(23, 2, offsetMinutes))
+        sign = text[19] == QLatin1Char('+') ? 1 : -1;
+    m.date = QDate(year, month, day);
+    if (sign == 0 || !m.date.isValid() || m.hour > 23 || m.minute > 59 || m.second > 60)
+        return std::nullopt;
+    constexpr qint64 EpochDay = 2440588; // the Julian day of 1970-01-01
+    m.epochSeconds = (m.date.toJulianDay() - EpochDay) * 86400 + m.hour * 3600 + m.minute * 60 + m.second
+                   - sign * (offsetHours * 3600 + offsetMinutes * 60);
+    return m;
+}
+
+// "Sun 2026-12-20 08:00:00": the moment's day and time where the launcher runs.
+QString dayAndTime(const std::optional<IsoMoment> &m)
+{
+    if (!m)
         return QStringLiteral("-");
-    return QLocale::c().toString(t, QStringLiteral("ddd yyyy-MM-dd HH:mm:ss"));
+    static const char *const Days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    // The C library's formatting: QString::asprintf grows its text a piece at a time.
+    char text[40];
+    const int n = std::snprintf(text, sizeof text, "%s %04d-%02d-%02d %02d:%02d:%02d", Days[m->date.dayOfWeek() - 1],
+                                m->date.year(), m->date.month(), m->date.day(), m->hour, m->minute, m->second);
+    return QString::fromLatin1(text, std::clamp(n, 0, int(sizeof text) - 1));
 }
 
 QString daysShort(const QJsonArray &days)
@@ -76,7 +136,11 @@ QString orDash(const QString &text)
 
 QString timeUntil(const QDateTime &moment, const QDateTime &now)
 {
-    qint64 left = now.secsTo(moment);
+    return secondsLeftText(now.secsTo(moment));
+}
+
+QString secondsLeftText(qint64 left)
+{
     const bool past = left < 0;
     left = std::abs(left);
     if (left == 0)
@@ -99,6 +163,7 @@ QString eventsText(const QJsonObject &document, const QDateTime &now)
     const QJsonArray events = document.value(QStringLiteral("events")).toArray();
     if (events.isEmpty())
         return QStringLiteral("The schedule has no events.\n");
+    const qint64 nowSeconds = now.toSecsSinceEpoch();
     QList<QStringList> table = {{QStringLiteral("TODAY"), QStringLiteral("TIME"), QStringLiteral("DAYS"),
                                  QStringLiteral("NEXT"), QStringLiteral("LEFT"), QStringLiteral("LAST"),
                                  QStringLiteral("OUTCOME"), QStringLiteral("ACTION"), QStringLiteral("EVENT")}};
@@ -108,14 +173,19 @@ QString eventsText(const QJsonObject &document, const QDateTime &now)
         QString today = row.toInt() > 0 ? QString::number(row.toInt()) : QStringLiteral("-");
         if (e.value(QStringLiteral("current")).toBool())
             today = QLatin1Char('>') + today;
-        const QString notRunning = e.value(QStringLiteral("notRunning")).toString();
-        if (!notRunning.isEmpty())
-            today += QStringLiteral(" (%1)").arg(notRunning);
+        QStringList notes;
+        if (const QString notRunning = e.value(QStringLiteral("notRunning")).toString(); !notRunning.isEmpty())
+            notes << notRunning;
+        if (e.value(QStringLiteral("held")).toBool())
+            notes << QStringLiteral("held");
+        if (e.value(QStringLiteral("skipNext")).toBool())
+            notes << QStringLiteral("skip pending");
+        if (!notes.isEmpty())
+            today += QStringLiteral(" (%1)").arg(notes.join(QStringLiteral(", ")));
         const bool wait = e.value(QStringLiteral("wait")).toBool();
         const QString time = (wait ? QLatin1Char('+') : QLatin1Char('@')) + e.value(QStringLiteral("time")).toString();
-        const QJsonValue next = e.value(QStringLiteral("next"));
-        const QString left =
-            next.isString() ? timeUntil(QDateTime::fromString(next.toString(), Qt::ISODate), now) : QStringLiteral("-");
+        const std::optional<IsoMoment> next = isoMoment(e.value(QStringLiteral("next")));
+        const QString left = next ? secondsLeftText(next->epochSeconds - nowSeconds) : QStringLiteral("-");
         QString action = e.value(QStringLiteral("action")).toString();
         if (e.value(QStringLiteral("forced")).toBool())
             action += QStringLiteral(",forced");
@@ -123,7 +193,7 @@ QString eventsText(const QJsonObject &document, const QDateTime &now)
         if (const QString target = e.value(QStringLiteral("target")).toString(); !target.isEmpty())
             event += QLatin1Char(' ') + target;
         table.append({today, time, daysShort(e.value(QStringLiteral("days")).toArray()), dayAndTime(next), left,
-                      dayAndTime(e.value(QStringLiteral("lastRun"))),
+                      dayAndTime(isoMoment(e.value(QStringLiteral("lastRun")))),
                       orDash(e.value(QStringLiteral("lastOutcome")).toString()), action, event});
     }
     QList<qsizetype> widths(table.first().size(), 0);
@@ -132,34 +202,38 @@ QString eventsText(const QJsonObject &document, const QDateTime &now)
             line[c] = printable(line[c]);
             widths[c] = std::max(widths[c], line[c].size());
         }
+    qsizetype width = 0;
+    for (qsizetype w : widths)
+        width += w + 2;
     QString text;
+    text.reserve(table.size() * width);
     for (const QStringList &line : table) {
-        QString out;
-        for (qsizetype c = 0; c < line.size(); ++c)
-            out += c + 1 < line.size() ? line[c].leftJustified(widths[c] + 2) : line[c];
-        text += out + QLatin1Char('\n');
+        for (qsizetype c = 0; c < line.size(); ++c) {
+            text += line[c];
+            if (c + 1 < line.size())
+                text += QString(widths[c] + 2 - line[c].size(), QLatin1Char(' '));
+        }
+        text += QLatin1Char('\n');
     }
     return text;
 }
 
-QJsonObject statusJson(const ControlStatus &status, const QJsonObject &events)
+QJsonObject statusJson(const ControlStatus &status, const QDateTime &asked)
 {
     QJsonValue next;
     if (status.reason.isEmpty()) {
-        QJsonValue due;
-        for (const QJsonValue &e : events.value(QStringLiteral("events")).toArray())
-            if (e.toObject().value(QStringLiteral("current")).toBool())
-                due = e.toObject().value(QStringLiteral("next"));
         next = QJsonObject{{QStringLiteral("description"), status.description},
                            {QStringLiteral("time"), status.time},
                            {QStringLiteral("weekday"), status.weekday},
-                           {QStringLiteral("due"), due}};
+                           {QStringLiteral("due"), status.due.isEmpty() ? QJsonValue() : QJsonValue(status.due)},
+                           {QStringLiteral("held"), status.nextHeld}};
     }
     return {{QStringLiteral("mode"), status.mode},
             {QStringLiteral("next"), next},
             {QStringLiteral("reason"), status.reason.isEmpty() ? QJsonValue() : QJsonValue(status.reason)},
             {QStringLiteral("waiting"), status.waiting},
-            {QStringLiteral("time"), events.value(QStringLiteral("time"))}};
+            {QStringLiteral("held"), QJsonArray::fromStringList(status.held)},
+            {QStringLiteral("time"), isoTime(asked)}};
 }
 
 QString statusText(const ControlStatus &shown)
@@ -177,8 +251,16 @@ QString statusText(const ControlStatus &shown)
                     .arg(status.description, status.time);
     else
         text += QStringLiteral("Next event: \"%1\" at %2 on %3\n").arg(status.description, status.time, status.weekday);
+    if (status.nextHeld)
+        text += QStringLiteral("It is held: its moment passes it over (qmlaunch --run EVENT lets it run)\n");
     if (status.waiting && status.weekday != control::WeekdayWaiting)
         text += QStringLiteral("Waiting for a launched program to end: wait-for rows count from then\n");
+    if (!status.held.isEmpty()) {
+        QStringList held;
+        for (const QString &description : status.held)
+            held << QLatin1Char('"') + printable(description) + QLatin1Char('"');
+        text += QStringLiteral("Held: %1\n").arg(held.join(QStringLiteral(", ")));
+    }
     return text;
 }
 
@@ -208,15 +290,22 @@ int ControlClient::run(const CommandLine &line, QTextStream &out, QTextStream &e
     case ControlCommand::List:
         return printEvents(line.json(), out, err);
     case ControlCommand::RunNow:
-        return outOfTurn(QStringLiteral("RunNow"), line.argument, out, err);
+        return oneEvent(QStringLiteral("RunNow"), line.argument, out, err);
     case ControlCommand::SkipNext:
-        return outOfTurn(QStringLiteral("SkipNext"), line.argument, out, err);
+        return oneEvent(QStringLiteral("SkipNext"), line.argument, out, err);
+    case ControlCommand::Hold:
+    case ControlCommand::Run:
+        if (!line.argument.isEmpty())
+            return oneEvent(line.command == ControlCommand::Hold ? QStringLiteral("HoldEvent")
+                                                                 : QStringLiteral("RunEvent"),
+                            line.argument, out, err);
+        return run(line.command, out, err);
     default:
         return run(line.command, out, err);
     }
 }
 
-int ControlClient::outOfTurn(const QString &method, const QString &event, QTextStream &out, QTextStream &err)
+int ControlClient::oneEvent(const QString &method, const QString &event, QTextStream &out, QTextStream &err)
 {
     const QDBusMessage reply = call(method, {event});
     if (reply.errorName() == control::ErrorUnknownEvent || reply.errorName() == control::ErrorAmbiguousEvent) {
@@ -237,11 +326,7 @@ int ControlClient::printStatusJson(QTextStream &out, QTextStream &err)
     const QDBusMessage reply = call(QStringLiteral("Status"));
     if (reply.type() != QDBusMessage::ReplyMessage)
         return failed(reply, err);
-    const QDBusMessage events = call(QStringLiteral("Events"));
-    if (events.type() != QDBusMessage::ReplyMessage || events.arguments().isEmpty())
-        return failed(events, err);
-    const QJsonObject document = QJsonDocument::fromJson(events.arguments().first().toString().toUtf8()).object();
-    out << QString::fromUtf8(QJsonDocument(statusJson(statusFrom(reply), document)).toJson());
+    out << QString::fromUtf8(QJsonDocument(statusJson(statusFrom(reply), QDateTime::currentDateTime())).toJson());
     return exitcode::Done;
 }
 
@@ -302,6 +387,10 @@ int ControlClient::failed(const QDBusMessage &reply, QTextStream &err)
         || reply.errorName() == control::ErrorLimitsExceeded) {
         err << reply.errorMessage() << '\n';
         return exitcode::Refused;
+    }
+    if (reply.errorName() == control::ErrorNotSaved) {
+        err << printable(reply.errorMessage()) << '\n';
+        return exitcode::NoLauncher;
     }
     if (isNoOwner(reply))
         return noLauncher({}, err);

@@ -40,7 +40,7 @@ private:
     int printStatus(QTextStream &out, QTextStream &err);
     int printStatusJson(QTextStream &out, QTextStream &err);
     int printEvents(bool json, QTextStream &out, QTextStream &err);
-    int outOfTurn(const QString &method, const QString &event, QTextStream &out, QTextStream &err);
+    int oneEvent(const QString &method, const QString &event, QTextStream &out, QTextStream &err);
     int failed(const QDBusMessage &reply, QTextStream &err);
     int noLauncher(const QString &busProblem, QTextStream &err);
     bool onTheBus();
@@ -57,5 +57,7 @@ QString statusText(const ControlStatus &status);
 QString eventsText(const QJsonObject &document, const QDateTime &now);
 // How long until a moment: "in 2h 5min", "in 40s"; "now" and "5min ago".
 QString timeUntil(const QDateTime &moment, const QDateTime &now);
-// --status --json.
-QJsonObject statusJson(const ControlStatus &status, const QJsonObject &events);
+// The same of a number of seconds ahead (negative: gone).
+QString secondsLeftText(qint64 left);
+// --status --json, as asked at this moment.
+QJsonObject statusJson(const ControlStatus &status, const QDateTime &asked);

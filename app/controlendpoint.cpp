@@ -9,6 +9,9 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 
+#include <QElapsedTimer>
+
+#include <dlfcn.h>
 #include <malloc.h>
 
 namespace {
@@ -21,6 +24,32 @@ constexpr int TrimAfterMs = 1000;
 // stand between it and its tick: past this many waiting, one is refused.
 constexpr int MaxWaitingActions = 64;
 
+// Large answers: how many may wait for one caller and for all, how long one
+// slice of answering runs before the thread looks at new calls, and how much
+// already answered may wait to go out before the next is made.
+constexpr size_t MaxQueuedPerCaller = 10000;
+constexpr size_t MaxQueued = 50000;
+constexpr int AnswerSliceMs = 5;
+constexpr long MaxOutgoingBytes = 4L * 1024 * 1024;
+constexpr int OutgoingWaitMs = 5;
+
+// What libdbus still holds to send on the connection; 0 where it cannot be
+// asked.
+long outgoingBytes(const QDBusConnection &bus)
+{
+    using GetOutgoingSize = long (*)(void *);
+    static const auto getOutgoingSize =
+        reinterpret_cast<GetOutgoingSize>(dlsym(RTLD_DEFAULT, "dbus_connection_get_outgoing_size"));
+    return getOutgoingSize && bus.internalPointer() ? getOutgoingSize(bus.internalPointer()) : 0;
+}
+
+QString notRunningText(const ControlSnapshot &snapshot)
+{
+    return snapshot.state == ControlSnapshot::State::Closing
+               ? QStringLiteral("The launcher is closing.")
+               : QStringLiteral("The launcher is starting; try again in a moment.");
+}
+
 } // namespace
 
 ControlEndpoint::ControlEndpoint(const QString &dataPath, ControlService *service)
@@ -28,6 +57,7 @@ ControlEndpoint::ControlEndpoint(const QString &dataPath, ControlService *servic
     , m_service(service)
     , m_snapshot(std::make_shared<const ControlSnapshot>())
     , m_trim(this)
+    , m_answering(this)
 {
     new ControlAdaptor(this);
     // Each answer is made in this thread and freed in the bus's; the heap
@@ -35,6 +65,8 @@ ControlEndpoint::ControlEndpoint(const QString &dataPath, ControlService *servic
     m_trim.setSingleShot(true);
     m_trim.setInterval(TrimAfterMs);
     connect(&m_trim, &QTimer::timeout, this, [] { malloc_trim(0); });
+    m_answering.setSingleShot(true);
+    connect(&m_answering, &QTimer::timeout, this, &ControlEndpoint::answerQueued);
 }
 
 void ControlEndpoint::trimSoon()
@@ -71,13 +103,12 @@ std::shared_ptr<const ControlSnapshot> ControlEndpoint::runningSnapshot()
     if (s->state == ControlSnapshot::State::Running)
         return s;
     if (calledFromDBus())
-        sendErrorReply(control::ErrorStarting, s->state == ControlSnapshot::State::Closing
-                                                   ? QStringLiteral("The launcher is closing.")
-                                                   : QStringLiteral("The launcher is starting; try again in a moment."));
+        sendErrorReply(control::ErrorStarting, notRunningText(*s));
     return nullptr;
 }
 
-QString ControlEndpoint::Status(QString &description, QString &time, QString &weekday, QString &reason, bool &waiting)
+QString ControlEndpoint::Status(QString &description, QString &time, QString &weekday, QString &reason, bool &waiting,
+                                QString &due, QStringList &held, bool &nextHeld)
 {
     const std::shared_ptr<const ControlSnapshot> s = runningSnapshot();
     if (!s)
@@ -87,27 +118,109 @@ QString ControlEndpoint::Status(QString &description, QString &time, QString &we
     weekday = s->status.weekday;
     reason = s->status.reason;
     waiting = s->status.waiting;
+    due = s->status.due;
+    held = s->status.held;
+    nextHeld = s->status.nextHeld;
     return s->status.mode;
 }
 
 ControlRows ControlEndpoint::Rows()
 {
+    if (calledFromDBus()) {
+        queueQuery(Query::Rows);
+        return {};
+    }
     const std::shared_ptr<const ControlSnapshot> s = runningSnapshot();
     return s ? s->rows : ControlRows();
 }
 
-QString ControlEndpoint::Events()
+const QString &ControlSnapshot::eventsJson() const
 {
-    const std::shared_ptr<const ControlSnapshot> s = runningSnapshot();
-    if (!s)
-        return {};
-    const QJsonObject document{
+    std::call_once(m_eventsJsonMade, [this] {
+        m_eventsJson = QString::fromUtf8(QJsonDocument(runTableJson(events)).toJson(QJsonDocument::Compact));
+    });
+    return m_eventsJson;
+}
+
+QString ControlEndpoint::eventsDocument(const ControlSnapshot &snapshot) const
+{
+    // The events as the snapshot made them, and the rest as of this call,
+    // in the order a JSON document keeps its keys.
+    const QJsonObject rest{
         {QStringLiteral("schedule"), m_dataPath},
         {QStringLiteral("time"), isoTime(QDateTime::currentDateTime())},
-        {QStringLiteral("mode"), s->status.mode},
-        {QStringLiteral("events"), runTableJson(s->events)},
+        {QStringLiteral("mode"), snapshot.status.mode},
     };
-    return QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
+    const QString tail = QString::fromUtf8(QJsonDocument(rest).toJson(QJsonDocument::Compact));
+    return QStringLiteral("{\"events\":") + snapshot.eventsJson() + QLatin1Char(',') + tail.mid(1);
+}
+
+QString ControlEndpoint::Events()
+{
+    if (calledFromDBus()) {
+        queueQuery(Query::Events);
+        return {};
+    }
+    const std::shared_ptr<const ControlSnapshot> s = runningSnapshot();
+    return s ? eventsDocument(*s) : QString();
+}
+
+void ControlEndpoint::queueQuery(Query query)
+{
+    std::deque<QueuedQuery> &mine = m_queries[message().service()];
+    if (mine.size() >= MaxQueuedPerCaller || m_queued >= MaxQueued) {
+        const size_t waiting = mine.size() >= MaxQueuedPerCaller ? mine.size() : m_queued;
+        if (mine.empty())
+            m_queries.erase(message().service());
+        sendErrorReply(control::ErrorLimitsExceeded,
+                       QStringLiteral("%1 queries wait for their answers already; try again in a moment.").arg(waiting));
+        return;
+    }
+    setDelayedReply(true);
+    mine.push_back({message(), connection(), query});
+    ++m_queued;
+    if (!m_answering.isActive())
+        m_answering.start(0);
+}
+
+void ControlEndpoint::answerQueued()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (m_queued > 0 && slice.elapsed() < AnswerSliceMs) {
+        // The next caller after the one answered last, in turn.
+        auto next = m_queries.upper_bound(m_lastAnswered);
+        if (next == m_queries.end())
+            next = m_queries.begin();
+        if (outgoingBytes(next->second.front().bus) > MaxOutgoingBytes) {
+            m_answering.start(OutgoingWaitMs);
+            return;
+        }
+        const QueuedQuery queued = std::move(next->second.front());
+        next->second.pop_front();
+        --m_queued;
+        m_lastAnswered = next->first;
+        if (next->second.empty())
+            m_queries.erase(next);
+        answer(queued);
+    }
+    trimSoon();
+    if (m_queued > 0)
+        m_answering.start(0);
+}
+
+void ControlEndpoint::answer(const QueuedQuery &queued)
+{
+    const std::shared_ptr<const ControlSnapshot> s = snapshot();
+    if (s->state != ControlSnapshot::State::Running) {
+        QDBusConnection(queued.bus).send(queued.call.createErrorReply(control::ErrorStarting, notRunningText(*s)));
+        return;
+    }
+    QDBusConnection bus = queued.bus;
+    if (queued.query == Query::Rows)
+        bus.send(queued.call.createReply(QVariant::fromValue(s->rows)));
+    else
+        bus.send(queued.call.createReply(eventsDocument(*s)));
 }
 
 void ControlEndpoint::handOver(ControlAction action, const QString &argument, const QString &token)
@@ -143,7 +256,7 @@ void ControlEndpoint::handOver(ControlAction action, const QString &argument, co
             --*waiting;
             if (!service)
                 return;
-            const ControlService::Refusal refusal = service->carryOut(action, argument, token);
+            const ControlService::Refusal refusal = service->carryOut(action, argument, token, call.service());
             bus.send(refusal.error.isEmpty() ? call.createReply() : call.createErrorReply(refusal.error, refusal.text));
         },
         Qt::QueuedConnection);

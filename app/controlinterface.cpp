@@ -16,6 +16,7 @@ const QString ErrorBusy = QStringLiteral("org.kestrion.QmLaunch.Error.Busy");
 const QString ErrorStarting = QStringLiteral("org.kestrion.QmLaunch.Error.Starting");
 const QString ErrorUnknownEvent = QStringLiteral("org.kestrion.QmLaunch.Error.UnknownEvent");
 const QString ErrorAmbiguousEvent = QStringLiteral("org.kestrion.QmLaunch.Error.AmbiguousEvent");
+const QString ErrorNotSaved = QStringLiteral("org.kestrion.QmLaunch.Error.NotSaved");
 const QString ErrorInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
 const QString ErrorLimitsExceeded = QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded");
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 class QDBusArgument;
 
@@ -16,8 +17,9 @@ extern const QString InterfaceName;  // "org.kestrion.QmLaunch.Control"
 extern const QString CommonBusName;  // "org.kestrion.QmLaunch": the first launcher
 extern const QString ErrorBusy;      // a dialog is open, as for the window's buttons
 extern const QString ErrorStarting;  // the window is not there yet, or no longer
-extern const QString ErrorUnknownEvent;   // RunNow/SkipNext: no listed row of that name or number
-extern const QString ErrorAmbiguousEvent; // RunNow/SkipNext: more than one row has that name
+extern const QString ErrorUnknownEvent;   // RunNow, SkipNext, HoldEvent, RunEvent: no event of that name or number
+extern const QString ErrorAmbiguousEvent; // the same: more than one event has that name
+extern const QString ErrorNotSaved;       // HoldEvent, RunEvent: done in this run, but the settings could not keep it
 extern const QString ErrorInvalidArgs;    // org.freedesktop.DBus.Error.InvalidArgs
 extern const QString ErrorLimitsExceeded; // org.freedesktop.DBus.Error.LimitsExceeded: too many actions wait
 extern const QString PropertiesInterface; // org.freedesktop.DBus.Properties
@@ -58,6 +60,9 @@ struct ControlStatus
     QString weekday;
     QString reason;
     bool waiting = false; // the schedule waits for a launched program to end
+    QString due;          // the next event's moment (ISO 8601), on any day; empty when none
+    QStringList held;     // the descriptions of the events held one at a time
+    bool nextHeld = false; // the next event is held: its moment passes it over
 };
 
 // One of today's rows.

@@ -6,6 +6,7 @@
 #include "core/runtable.h"
 #include "store/datafile.h"
 #include "store/eventtext.h"
+#include "store/ioerror.h"
 #include "config/confform.h"
 #include "platform/clock.h"
 #include "platform/windowactivator.h"
@@ -14,6 +15,7 @@
 #include <QWindow>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -73,8 +75,10 @@ QString nextText(const ControlStatus &status)
 }
 
 // The row an operator names: its number in today's listing, or its
-// description. Zero when none or more than one matches, with why.
-int rowNamed(const TSchedule &schedule, const QString &event, ControlService::Refusal &refusal)
+// description. Zero when none or more than one matches, with why; scope
+// names where it was looked for ("today", "the schedule").
+int rowNamed(const TSchedule &schedule, const QString &event, ControlService::Refusal &refusal,
+             const QString &scope = QStringLiteral("today"))
 {
     const int rows = schedule.todaysNum();
     auto rowLine = [&](int r) {
@@ -112,9 +116,67 @@ int rowNamed(const TSchedule &schedule, const QString &event, ControlService::Re
             lines << rowLine(r);
     refusal = {control::ErrorUnknownEvent,
                rows == 0 ? QStringLiteral("No event is listed today, so none is \"%1\".").arg(event)
-                         : QStringLiteral("No event of today is \"%1\"; %2:\n%3")
-                               .arg(event, which, lines.join(QLatin1Char('\n')))};
+                         : QStringLiteral("No event of %1 is \"%2\"; %3:\n%4")
+                               .arg(scope, event, which, lines.join(QLatin1Char('\n')))};
     return 0;
+}
+
+// The longest list of candidates a refusal shows.
+constexpr int CandidatesShown = 20;
+
+QString candidateLines(const TSchedule &schedule, const std::vector<int> &positions)
+{
+    QStringList lines;
+    for (size_t i = 0; i < positions.size() && i < size_t(CandidatesShown); ++i) {
+        const TEvent &e = *schedule.eventAt(positions[i]);
+        lines << QStringLiteral("  %1  %2  %3").arg(eventTimeText(e), eventDaysText(e), e.Desc.toQString());
+    }
+    if (positions.size() > size_t(CandidatesShown))
+        lines << QStringLiteral("  and %1 more").arg(positions.size() - size_t(CandidatesShown));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The event of the schedule an operator names: one of today's rows by its
+// number or description, else the one event of the whole schedule of that
+// description (an event and its copies for each weekday are one). Its table
+// position, or -1 with why.
+int eventNamed(const TLauncher &launcher, const QString &event, ControlService::Refusal &refusal)
+{
+    const TSchedule &schedule = launcher.schedule();
+    if (const int row = rowNamed(schedule, event, refusal, QStringLiteral("the schedule")); row > 0)
+        return schedule.positionOfRow(row);
+    if (refusal.error == control::ErrorAmbiguousEvent)
+        return -1;
+    std::vector<int> exact, similar;
+    QSet<QString> seen;
+    for (int p = 0; p < schedule.tableSize(); ++p) {
+        const TEvent &e = *schedule.eventAt(p);
+        const QString desc = e.Desc.toQString();
+        const bool isExact = desc == event;
+        if (!isExact && (event.isEmpty() || !desc.contains(event, Qt::CaseInsensitive)))
+            continue;
+        const QString identity = TEventHistory::eventIdentity(e);
+        if (seen.contains(identity))
+            continue;
+        seen.insert(identity);
+        (isExact ? exact : similar).push_back(p);
+    }
+    if (exact.size() == 1) {
+        refusal = {};
+        return exact.front();
+    }
+    if (exact.size() > 1) {
+        refusal = {control::ErrorAmbiguousEvent,
+                   QStringLiteral("%1 events of the schedule are called \"%2\"; name one of today's by its row:\n%3")
+                       .arg(exact.size())
+                       .arg(event, candidateLines(schedule, exact))};
+        return -1;
+    }
+    if (!similar.empty())
+        refusal = {control::ErrorUnknownEvent, QStringLiteral("No event of the schedule is \"%1\"; the events that "
+                                                              "contain it:\n%2")
+                                                   .arg(event, candidateLines(schedule, similar))};
+    return -1;
 }
 
 } // namespace
@@ -128,12 +190,24 @@ ControlStatus statusOf(const TLauncher &launcher)
     status.reason = noEventReason(launcher);
     if (status.reason.isEmpty()) {
         const TSchedule::Next &next = schedule.next();
-        status.description = schedule.eventAt(next.position)->Desc.toQString();
+        const TEvent &event = *schedule.eventAt(next.position);
+        status.description = event.Desc.toQString();
         status.time = next.text;
         if (next.state == TSchedule::NextState::WaitingForProgram)
             status.weekday = control::WeekdayWaiting;
         else
             status.weekday = DaysOfWeek[size_t(std::clamp(next.weekday, 1, 7))];
+        if (next.state == TSchedule::NextState::At)
+            status.due = isoTime(next.due);
+        status.nextHeld = launcher.isHeld(event);
+    }
+    QSet<QString> seen;
+    for (int p = 0; p < schedule.tableSize(); ++p) {
+        const TEvent &event = *schedule.eventAt(p);
+        if (launcher.isHeld(event) && !seen.contains(TEventHistory::eventIdentity(event))) {
+            seen.insert(TEventHistory::eventIdentity(event));
+            status.held << event.Desc.toQString();
+        }
     }
     return status;
 }
@@ -269,7 +343,7 @@ void ControlService::attach(TLauncher *launcher, TLauncherWindow *window)
         connect(launcher, &TLauncher::modeChanged, this, later),
         connect(launcher, &TLauncher::outcomeWritten, this,
                 [this](const QDateTime &when, const QString &due, const QString &description, const QString &outcome) {
-                    noteLastRun(m_lastRuns, when, due, description, outcome);
+                    noteLastRun(when, due, description, outcome, m_lastRuns);
                     sendOutcome(when, description, outcome);
                     refreshLater();
                 }),
@@ -384,7 +458,7 @@ ControlService::Refusal ControlService::refusalWhileDialogOpen() const
 }
 
 ControlService::Refusal ControlService::carryOut(ControlAction action, const QString &argument,
-                                                const QString &token)
+                                                const QString &token, const QString &client)
 {
     if (action == ControlAction::Activate) {
         if (!token.isEmpty())
@@ -397,13 +471,13 @@ ControlService::Refusal ControlService::carryOut(ControlAction action, const QSt
     const QDateTime now = platform::Clock::now();
     switch (action) {
     case ControlAction::Hold:
-        guarded([&] { m_launcher->hold(now, true); });
+        guarded([&] { m_launcher->hold(now, true, client); });
         break;
     case ControlAction::Run:
-        guarded([&] { m_launcher->run(now, true); });
+        guarded([&] { m_launcher->run(now, true, client); });
         break;
     case ControlAction::Skip:
-        guarded([&] { m_launcher->skip(now, true); });
+        guarded([&] { m_launcher->skip(now, true, client); });
         break;
     case ControlAction::Reload:
         // An open configuration would overwrite the new file on OK, or read
@@ -416,7 +490,9 @@ ControlService::Refusal ControlService::carryOut(ControlAction action, const QSt
         break;
     case ControlAction::RunNow:
     case ControlAction::SkipNext:
-        refusal = outOfTurn(action, argument);
+    case ControlAction::HoldEvent:
+    case ControlAction::RunEvent:
+        refusal = outOfTurn(action, argument, client);
         break;
     case ControlAction::Activate:
         break;
@@ -427,19 +503,36 @@ ControlService::Refusal ControlService::carryOut(ControlAction action, const QSt
     return refusal;
 }
 
-ControlService::Refusal ControlService::outOfTurn(ControlAction action, const QString &event)
+ControlService::Refusal ControlService::outOfTurn(ControlAction action, const QString &event, const QString &client)
 {
     Refusal refusal;
-    const int row = rowNamed(m_launcher->schedule(), event, refusal);
-    if (row == 0)
-        return refusal;
     const QDateTime now = platform::Clock::now();
-    guarded([&] {
-        if (action == ControlAction::RunNow)
-            m_launcher->runNow(row, now);
+    if (action == ControlAction::SkipNext) {
+        const int row = rowNamed(m_launcher->schedule(), event, refusal);
+        if (row > 0)
+            guarded([&] { m_launcher->skipNext(row, now, client); });
+        return refusal;
+    }
+    const int position = eventNamed(*m_launcher, event, refusal);
+    if (position < 0)
+        return refusal;
+    // A held event is a row of the list that changed.
+    m_rowsStale = true;
+    if (action == ControlAction::RunNow) {
+        guarded([&] { m_launcher->runNowAt(position, now, client); });
+        return {};
+    }
+    try {
+        if (action == ControlAction::HoldEvent)
+            m_launcher->holdEvent(position, now, client);
         else
-            m_launcher->skipNext(row, now);
-    });
+            m_launcher->releaseEvent(position, now, client);
+    } catch (const EInOutError &e) {
+        // Said to the one who asked, not only to the window.
+        return {control::ErrorNotSaved,
+                QStringLiteral("Done until the launcher stops, but not kept for its next start: %1")
+                    .arg(QString::fromStdString(e.what()))};
+    }
     return {};
 }
 

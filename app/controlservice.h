@@ -58,14 +58,16 @@ public:
     {
         QString error, text;
     };
-    // token: the activation token a second start brought (Activate only).
-    Refusal carryOut(ControlAction action, const QString &argument, const QString &token = {});
+    // token: the activation token a second start brought (Activate only);
+    // client: the caller's name on the bus, for the history.
+    Refusal carryOut(ControlAction action, const QString &argument, const QString &token = {},
+                     const QString &client = {});
 
 private:
     Refusal refusalBeforeWindow() const;
     Refusal refusalWhileDialogOpen() const;
     Refusal activate(const QString &argument);
-    Refusal outOfTurn(ControlAction action, const QString &event);
+    Refusal outOfTurn(ControlAction action, const QString &event, const QString &client);
     static bool configurationShowing();
     void raiseWindow();
     void configureLater();

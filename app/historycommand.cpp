@@ -9,6 +9,8 @@
 #include <QDate>
 
 #include <cstdio>
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -100,6 +102,28 @@ bool putFound(const THistoryQuery::Found &found, bool json)
     return putLine(json ? THistoryQuery::json(found) : THistoryQuery::text(found));
 }
 
+// What both shares of the history gained since the last look, in the order
+// of their moments (each share's own order kept).
+std::vector<THistoryQuery::Found> newLinesOf(const std::vector<std::unique_ptr<THistoryFollower>> &followers)
+{
+    // A line not in the history's form keeps the moment of the line before it.
+    std::vector<std::pair<qint64, THistoryQuery::Found>> lines;
+    for (const auto &follower : followers) {
+        qint64 moment = 0;
+        for (const QString &line : follower->newLines()) {
+            THistoryQuery::Found f = THistoryQuery::Found::of(line);
+            if (f.line && f.line->when.isValid())
+                moment = f.line->when.toMSecsSinceEpoch();
+            lines.emplace_back(moment, std::move(f));
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<THistoryQuery::Found> found;
+    for (auto &line : lines)
+        found.push_back(std::move(line.second));
+    return found;
+}
+
 } // namespace
 
 int printHistory(const QStringList &arguments)
@@ -111,9 +135,10 @@ int printHistory(const QStringList &arguments)
     }
     const THistoryLog log;
     // Before the lines are read, so that none written meanwhile is missed.
-    std::optional<THistoryFollower> follower;
+    std::vector<std::unique_ptr<THistoryFollower>> followers;
     if (options.follow)
-        follower.emplace(log.path());
+        for (const THistoryLog::Share share : {THistoryLog::Share::Outcomes, THistoryLog::Share::Operator})
+            followers.push_back(std::make_unique<THistoryFollower>(log.pathOf(share)));
     std::vector<THistoryQuery::Found> found;
     try {
         found = options.query.run(log);
@@ -134,10 +159,10 @@ int printHistory(const QStringList &arguments)
     for (const THistoryQuery::Found &f : found)
         putFound(f, options.json);
     std::fflush(stdout);
-    while (follower) {
+    while (!followers.empty()) {
         ::usleep(200 * 1000);
-        for (const QString &line : follower->newLines())
-            if (const auto f = THistoryQuery::Found::of(line); options.query.matches(f) && !putFound(f, options.json))
+        for (const THistoryQuery::Found &f : newLinesOf(followers))
+            if (options.query.matches(f) && !putFound(f, options.json))
                 return 0;
         if (std::fflush(stdout) != 0)
             return 0;

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The control service under a flood: resident memory of the launcher before,
 during and after 5,000 pipelined Rows calls and 100,000 Status calls on a
-1000-row day, the longest round trip meanwhile of a call the launcher's own
-thread answers (Activate), and whether each of 60 events due once a second
-meanwhile ran on its second (from the history).
+1000-row day (and its private dirty memory before and after), the longest
+round trip meanwhile of a call the launcher's own thread answers (Activate),
+and whether each of 60 events due once a second meanwhile ran on its second
+(from the history).
 
 usage: bench/control-figures.py QMLAUNCH CONTROLFLOOD SAMPLE_SCHEDULE_PY
 Everything runs in a temporary folder on a private bus, offscreen.
@@ -26,12 +27,21 @@ ROWS = 1000
 
 
 
-def rss_kib(pid):
-    with open("/proc/%d/status" % pid) as f:
+def kib(path, field):
+    """A field of a /proc summary (VmRSS of status, Private_Dirty of smaps_rollup), in KiB."""
+    with open(path) as f:
         for line in f:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
     return 0
+
+
+def rss_kib(pid):
+    return kib("/proc/%d/status" % pid, "VmRSS")
+
+
+def private_dirty_kib(pid):
+    return kib("/proc/%d/smaps_rollup" % pid, "Private_Dirty")
 
 
 def main():
@@ -67,6 +77,7 @@ def main():
                 sys.exit("the launcher never answered")
             time.sleep(2)
             before = rss_kib(launcher.pid)
+            dirty_before = private_dirty_kib(launcher.pid)
 
             peak = [before]
             sampling = [True]
@@ -98,6 +109,8 @@ def main():
             after = rss_kib(launcher.pid)
             print("resident memory: before %.1f MB, peak during %.1f MB, after each round %s MB, after %.1f MB"
                   % (before / 1024, during / 1024, ", ".join("%.1f" % (r / 1024) for r in rounds), after / 1024))
+            print("private dirty memory: before %.1f MB, after %.1f MB"
+                  % (dirty_before / 1024, private_dirty_kib(launcher.pid) / 1024))
 
             history = os.path.join(env["XDG_STATE_HOME"], "qmlaunch", "history.log")
             on_time, late, other = 0, [], []

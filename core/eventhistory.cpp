@@ -24,6 +24,8 @@ const QString Maintenance = QStringLiteral("maintenance: nothing to do");
 const QString Exited = QStringLiteral("exit: the launcher ends");
 const QString LauncherStarted = QStringLiteral("launcher started");
 const QString LauncherStopped = QStringLiteral("launcher stopped");
+const QString ProgramEnded = QStringLiteral("program ");
+const QString ProgramClosed = QStringLiteral("program closed: ");
 
 bool isRunOutcome(const QString &outcome)
 {
@@ -102,7 +104,7 @@ const std::vector<TEventHistory::OutcomeClassName> &TEventHistory::outcomeClassN
 bool TEventHistory::isOfClass(const QString &outcome, OutcomeClass outcomeClass)
 {
     const auto startsWith = [&outcome](const QString &text) { return outcome.startsWith(text); };
-    const QString programEnd = QStringLiteral("program ");
+    const QString &programEnd = ProgramEnded;
     switch (outcomeClass) {
     case OutcomeClass::Started:
         return startsWith(Started);
@@ -113,7 +115,8 @@ bool TEventHistory::isOfClass(const QString &outcome, OutcomeClass outcomeClass)
     case OutcomeClass::Ended:
         return startsWith(programEnd);
     case OutcomeClass::Closed:
-        return startsWith(Closed) || startsWith(QStringLiteral("close: ")) || startsWith(NothingToClose);
+        return startsWith(Closed) || startsWith(QStringLiteral("close: ")) || startsWith(NothingToClose)
+            || startsWith(ProgramClosed);
     case OutcomeClass::NotRun:
         return startsWith(QStringLiteral("did not run"));
     case OutcomeClass::Operator:
@@ -132,6 +135,12 @@ bool TEventHistory::isOfClass(const QString &outcome, OutcomeClass outcomeClass)
     return false;
 }
 
+QString TEventHistory::eventIdentity(const TEvent &event)
+{
+    const QString identity = identityText({event, 0});
+    return identity.left(identity.indexOf(QLatin1Char('#')));
+}
+
 QString TEventHistory::identityText(const TSchedule::RunIdentity &identity)
 {
     TEvent record = identity.record;
@@ -147,7 +156,6 @@ QString TEventHistory::identityText(const TSchedule::RunIdentity &identity)
 void TEventHistory::write(THistoryLine line)
 {
     line.schedule = m_schedule;
-    m_operatorLine.reset();
     m_log.append(line);
     if (m_observer)
         m_observer(line.when, line.dueText, line.description, line.outcome);
@@ -187,9 +195,9 @@ void TEventHistory::couldNotStart(const QDateTime &when, const TEvent &event, co
 }
 
 void TEventHistory::ended(const QDateTime &when, const QString &dueText, const QString &description,
-                          const platform::ProgramEnd &end, const QString &identity)
+                          const platform::ProgramEnd &end, const QString &identity, bool closedBySchedule)
 {
-    write(when, dueText, description, QStringLiteral("program ") + end.text(), identity);
+    write(when, dueText, description, (closedBySchedule ? ProgramClosed : ProgramEnded) + end.text(), identity);
 }
 
 void TEventHistory::closed(const QDateTime &when, const TEvent &event, const platform::CloseOutcome &outcome,
@@ -252,13 +260,122 @@ void TEventHistory::skippedOnce(const QDateTime &when, const TEvent &event, cons
     write(when, event, QStringLiteral("did not run: skipped once by the operator"), identity);
 }
 
+void TEventHistory::heldOver(const QDateTime &when, const TEvent &event, const QString &identity)
+{
+    write(when, event, QStringLiteral("did not run: it is held by the operator"), identity);
+}
+
 void TEventHistory::error(const QDateTime &when, const QString &message)
 {
     write(when, QString(), QString(), QStringLiteral("error: ") + message, QString());
 }
 
+namespace {
+
+// A fold that could not replace its line (another client's came after it)
+// starts a new one at most this often; meanwhile it counts.
+constexpr qint64 NewFoldedLineAfterMs = 5000;
+
+// A client quiet this long has nothing left to fold into.
+constexpr qint64 FoldWindowMs = 1000;
+
+bool withinFoldWindow(const QDateTime &from, const QDateTime &to)
+{
+    const qint64 ms = from.msecsTo(to);
+    return ms >= 0 && ms < FoldWindowMs;
+}
+
+bool sameEventNamed(const THistoryLine &a, const THistoryLine &b)
+{
+    return a.identity == b.identity && a.dueText == b.dueText && a.description == b.description;
+}
+
+} // namespace
+
+bool TEventHistory::foldsInto(const OperatorClient &client, const THistoryLine &line, const QString &action) const
+{
+    if (!client.last || !withinFoldWindow(client.last->lastCall, line.when))
+        return false;
+    const OperatorLine &last = *client.last;
+    const bool repeated = last.actions == QStringList{action} && last.oneEvent && sameEventNamed(last.line, line);
+    return repeated || int(client.recentCalls.size()) > FoldAfterCalls;
+}
+
+// The calls a folded line counts and the file does not show yet go on a
+// line of their own, at the moment of the last of them.
+bool TEventHistory::appendOperatorLine(const QString &client, const THistoryLine &line)
+{
+    m_lastOperatorClient = client;
+    return m_log.append(line, THistoryLog::Share::Operator);
+}
+
+void TEventHistory::appendFolded(const QString &client, OperatorLine &folded, const QDateTime &when)
+{
+    folded.count -= folded.written;
+    folded.line.when = folded.lastCall;
+    folded.line.outcome = folded.actions.join(QStringLiteral(", ")) + ByTheOperator
+                        + (folded.count > 1 ? QStringLiteral(", %1 times").arg(folded.count) : QString());
+    folded.written = appendOperatorLine(client, folded.line) ? folded.count : 0;
+    folded.writtenAt = when;
+}
+
+void TEventHistory::fold(const QString &client, OperatorLine &folded, const THistoryLine &line,
+                         const QString &action)
+{
+    ++folded.count;
+    folded.lastCall = line.when;
+    if (!folded.actions.contains(action))
+        folded.actions << action;
+    if (folded.oneEvent && !sameEventNamed(folded.line, line)) {
+        // Calls on several events: the line names none of them.
+        folded.oneEvent = false;
+        folded.line.dueText.clear();
+        folded.line.description.clear();
+        folded.line.identity.clear();
+    }
+    THistoryLine replaced = folded.line;
+    replaced.outcome = folded.actions.join(QStringLiteral(", ")) + ByTheOperator
+                     + QStringLiteral(", %1 times").arg(folded.count);
+    // Only the client's own line, still the last of the file.
+    if (m_lastOperatorClient == client && m_log.replaceLast(replaced, THistoryLog::Share::Operator)) {
+        folded.line = replaced;
+        folded.written = folded.count;
+        return;
+    }
+    const qint64 sinceWritten = folded.writtenAt.msecsTo(line.when);
+    if (sinceWritten >= 0 && sinceWritten < NewFoldedLineAfterMs)
+        return; // counted; a later line shows it
+    // Another client's line lies after it now.
+    appendFolded(client, folded, line.when);
+}
+
+void TEventHistory::writePendingFolds()
+{
+    for (auto &[name, client] : m_operatorClients)
+        if (client.last && client.last->count > client.last->written)
+            appendFolded(name, *client.last, client.last->lastCall);
+}
+
+void TEventHistory::forgetQuietClients(const QDateTime &now)
+{
+    // Bounded, however many clients come and go.
+    constexpr size_t Remembered = 64;
+    if (m_operatorClients.size() <= Remembered)
+        return;
+    for (auto it = m_operatorClients.begin(); it != m_operatorClients.end();) {
+        std::optional<OperatorLine> &last = it->second.last;
+        if (last && withinFoldWindow(last->lastCall, now)) {
+            ++it;
+            continue;
+        }
+        if (last && last->count > last->written)
+            appendFolded(it->first, *last, last->lastCall);
+        it = m_operatorClients.erase(it);
+    }
+}
+
 void TEventHistory::byOperator(const QDateTime &when, const TEvent *event, const QString &action,
-                               const QString &identity)
+                               const QString &identity, const QString &client)
 {
     THistoryLine line;
     line.when = when;
@@ -268,19 +385,24 @@ void TEventHistory::byOperator(const QDateTime &when, const TEvent *event, const
         line.dueText = eventTimeText(*event);
         line.description = event->Desc.toQString();
     }
-    // A loop of calls must not push the rest of the history out of its files.
-    if (m_operatorLine && m_operatorLine->action == action && m_operatorLine->line.identity == identity
-        && m_operatorLine->line.dueText == line.dueText && m_operatorLine->line.description == line.description
-        && m_operatorLine->line.when.msecsTo(when) >= 0 && m_operatorLine->line.when.msecsTo(when) < 1000) {
-        OperatorLine &folded = *m_operatorLine;
-        ++folded.count;
-        folded.line.outcome = action + ByTheOperator + QStringLiteral(", %1 times").arg(folded.count);
-        if (m_log.replaceLast(folded.line))
-            return;
+    forgetQuietClients(when);
+    OperatorClient &caller = m_operatorClients[client];
+    std::erase_if(caller.recentCalls, [&when](const QDateTime &t) { return !withinFoldWindow(t, when); });
+    caller.recentCalls.push_back(when);
+    if (caller.recentCalls.size() > size_t(FoldAfterCalls) + 1)
+        caller.recentCalls.erase(caller.recentCalls.begin());
+    // A loop of calls must not fill the files with its lines.
+    if (foldsInto(caller, line, action)) {
+        fold(client, *caller.last, line, action);
+        return;
     }
+    if (caller.last && caller.last->count > caller.last->written)
+        appendFolded(client, *caller.last, when);
     line.outcome = action + ByTheOperator;
-    write(line);
-    m_operatorLine = OperatorLine{line, action, 1};
+    appendOperatorLine(client, line);
+    if (m_observer)
+        m_observer(line.when, line.dueText, line.description, line.outcome);
+    caller.last = OperatorLine{line, {action}, true, 1, 1, when, when};
 }
 
 void TEventHistory::launcherStarted(const QDateTime &when, const QString &version, qint64 processId)
@@ -291,6 +413,7 @@ void TEventHistory::launcherStarted(const QDateTime &when, const QString &versio
 
 void TEventHistory::launcherStopped(const QDateTime &when, Stop how, int signal, const QString &words)
 {
+    writePendingFolds();
     QString why;
     switch (how) {
     case Stop::CloseBox:

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -31,7 +32,7 @@ public:
         Started,      // "started"
         Failed,       // "could not start", a program that exited with a status other than 0 or by a signal
         Ended,        // "program …": a launched program's end
-        Closed,       // "closed", "close: …", "nothing to close"
+        Closed,       // "closed", "close: …", "nothing to close", "program closed: …"
         NotRun,       // "did not run: …"
         Operator,     // "… by the operator" (Skip, Hold, Run)
         Notification, // "notification shown"
@@ -69,6 +70,9 @@ public:
     // The identity a line carries for a listed row: a hash of its record
     // without the weekdays, "#", its place among identical rows.
     static QString identityText(const TSchedule::RunIdentity &identity);
+    // An event's identity wherever it is listed: the hash of its record
+    // without the weekdays (identityText without the place).
+    static QString eventIdentity(const TEvent &event);
 
     explicit TEventHistory(const QString &path = THistoryLog::defaultPath());
 
@@ -87,8 +91,10 @@ public:
     void started(const QDateTime &when, const TEvent &event, qint64 processId, const QString &identity = {});
     void couldNotStart(const QDateTime &when, const TEvent &event, const QString &reason,
                        const QString &identity = {});
+    // closedBySchedule: a close event of the schedule ended it, which is no
+    // failure whatever its status ("program closed: ended by signal 15 ...").
     void ended(const QDateTime &when, const QString &dueText, const QString &description,
-               const platform::ProgramEnd &end, const QString &identity = {});
+               const platform::ProgramEnd &end, const QString &identity = {}, bool closedBySchedule = false);
     void closed(const QDateTime &when, const TEvent &event, const platform::CloseOutcome &outcome,
                 const QString &identity = {});
     void closedLater(const QDateTime &when, const QString &dueText, const QString &description,
@@ -105,11 +111,18 @@ public:
                 const QString &identity = {}, const QString &later = QString(), const QDateTime &laterDue = QDateTime());
     // Its run was passed over, as the operator asked.
     void skippedOnce(const QDateTime &when, const TEvent &event, const QString &identity = {});
+    // It came due while the operator held it.
+    void heldOver(const QDateTime &when, const TEvent &event, const QString &identity = {});
     // Skip, Hold and Run; the event is the next one at that moment, if any.
-    // The same action on the same event again within a second makes the line
-    // before count it ("Hold by the operator, 12 times") rather than add one.
+    // client: who asked (the caller's name on the bus; empty for the window).
+    // Written to the operator's share of the files. A call under a second
+    // after the client's last one folds into that line, which counts it
+    // ("Hold by the operator, 12 times"; "Hold, Run by the operator, 400
+    // times"), when it is the same action on the same event, or when the
+    // client has made more than FoldAfterCalls calls in the last second.
+    static constexpr int FoldAfterCalls = 3;
     void byOperator(const QDateTime &when, const TEvent *event, const QString &action,
-                    const QString &identity = {});
+                    const QString &identity = {}, const QString &client = {});
     // An error the operator was shown (a file that cannot be read or saved).
     void error(const QDateTime &when, const QString &message);
     // The launcher's own start, and its stop with how it came (the signal's
@@ -135,16 +148,34 @@ private:
     void write(THistoryLine line);
     bool isOurs(const THistoryLine &line) const;
 
-    // The operator's line written last, while the same action may fold into it.
+    // A client's operator line written last, which later calls may fold
+    // into, and the moments of its calls in the last second.
     struct OperatorLine
     {
         THistoryLine line;
-        QString action;
-        int count = 0;
+        QStringList actions; // in the order they came
+        bool oneEvent = true; // every call it counts named the same event
+        qint64 count = 0;     // the calls it counts, those not yet written too
+        qint64 written = 0;   // of them, those the file shows
+        QDateTime lastCall;
+        QDateTime writtenAt;  // when the line was last appended
     };
+    struct OperatorClient
+    {
+        std::optional<OperatorLine> last;
+        std::vector<QDateTime> recentCalls;
+    };
+    bool foldsInto(const OperatorClient &client, const THistoryLine &line, const QString &action) const;
+    void fold(const QString &client, OperatorLine &folded, const THistoryLine &line, const QString &action);
+    void appendFolded(const QString &client, OperatorLine &folded, const QDateTime &when);
+    bool appendOperatorLine(const QString &client, const THistoryLine &line);
+    void writePendingFolds();
+    void forgetQuietClients(const QDateTime &now);
 
     THistoryLog m_log;
     QString m_schedule;
-    std::optional<OperatorLine> m_operatorLine;
+    std::map<QString, OperatorClient> m_operatorClients;
+    // Whose line this history wrote last to the operator's share.
+    std::optional<QString> m_lastOperatorClient;
     Observer m_observer;
 };

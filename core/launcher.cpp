@@ -10,6 +10,8 @@
 #include "store/eventtext.h"
 #include "store/historylog.h"
 #include "store/timetext.h"
+#include "store/ioerror.h"
+#include "store/settingsfile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -116,6 +118,12 @@ void TLauncher::start(const QDateTime &now)
     Announcement announce(*this);
     m_now = now;
     m_schedule.start(now);
+    try {
+        const QStringList held = SettingsFile::heldEvents(settingsPath(), m_options.scheduleKey);
+        m_heldEvents = {held.begin(), held.end()};
+    } catch (const EInOutError &e) {
+        emit notice(QString::fromStdString(e.what()));
+    }
     m_previousRunEnd = m_history->lastWritten();
     m_recordFileFound = QFileInfo::exists(m_record.path());
     const QString problem = m_record.load(now);
@@ -309,9 +317,11 @@ void TLauncher::resumeDay(const QDateTime &now)
         }
         if (mayCatchUp(event, due)) {
             m_schedule.recordRunOfRow(r, due);
-            noteInRecord(id, TRunRecord::Kind::Ran, due, now);
-            flushRecord();
-            carryOut(event, now, r);
+            if (!passedAsHeld(event, r, now)) {
+                noteInRecord(id, TRunRecord::Kind::Ran, due, now);
+                flushRecord();
+                carryOut(event, now, r);
+            }
             above = now;
             continue;
         }
@@ -418,12 +428,12 @@ void TLauncher::noteIdentities()
     }
 }
 
-void TLauncher::skip(const QDateTime &now, bool byOperator)
+void TLauncher::skip(const QDateTime &now, bool byOperator, const QString &client)
 {
     Announcement announce(*this);
     m_now = now;
     if (byOperator)
-        m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Skip"));
+        m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Skip"), {}, client);
     if (m_schedule.currentEvent()) {
         const QString &id = identityOfRow(m_schedule.row());
         if (!m_record.find(id, m_schedule.dateShown()))
@@ -433,7 +443,7 @@ void TLauncher::skip(const QDateTime &now, bool byOperator)
     moveOn(now);
 }
 
-void TLauncher::hold(const QDateTime &now, bool byOperator)
+void TLauncher::hold(const QDateTime &now, bool byOperator, const QString &client)
 {
     Announcement announce(*this);
     m_now = now;
@@ -441,46 +451,117 @@ void TLauncher::hold(const QDateTime &now, bool byOperator)
     if (byOperator && m_schedule.mode() == MODE_HOLD)
         return;
     if (byOperator)
-        m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Hold"));
+        m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Hold"), {}, client);
     setMode(MODE_HOLD, now);
 }
 
-void TLauncher::run(const QDateTime &now, bool byOperator)
+void TLauncher::run(const QDateTime &now, bool byOperator, const QString &client)
 {
     Announcement announce(*this);
     m_now = now;
     if (byOperator && m_schedule.mode() == MODE_RUN)
         return;
     if (byOperator)
-        m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Run"));
+        m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Run"), {}, client);
     setMode(MODE_RUN, now);
 }
 
-bool TLauncher::runNow(int row, const QDateTime &now)
+bool TLauncher::runNow(int row, const QDateTime &now, const QString &client)
 {
     Announcement announce(*this);
     m_now = now;
     if (row < 1 || row > m_schedule.todaysNum())
         return false;
     const TEvent event = *m_schedule.eventOfRow(row);
-    m_history->byOperator(now, &event, QStringLiteral("Run now"));
+    m_history->byOperator(now, &event, QStringLiteral("Run now"), {}, client);
     carryOut(event, now);
     return true;
 }
 
-bool TLauncher::skipNext(int row, const QDateTime &now)
+bool TLauncher::skipNext(int row, const QDateTime &now, const QString &client)
 {
     Announcement announce(*this);
     m_now = now;
     if (row < 1 || row > m_schedule.todaysNum())
         return false;
     if (row == m_schedule.row()) {
-        m_history->byOperator(now, m_schedule.eventOfRow(row), QStringLiteral("Skip next"));
+        m_history->byOperator(now, m_schedule.eventOfRow(row), QStringLiteral("Skip next"), {}, client);
         moveOn(now);
         return true;
     }
-    m_history->byOperator(now, m_schedule.eventOfRow(row), QStringLiteral("Skip next"));
+    m_history->byOperator(now, m_schedule.eventOfRow(row), QStringLiteral("Skip next"), {}, client);
     m_skipOnce.push_back(m_schedule.identityOfRow(row));
+    return true;
+}
+
+bool TLauncher::runNowAt(int position, const QDateTime &now, const QString &client)
+{
+    if (!m_table || position < 0 || position >= m_table->count())
+        return false;
+    const TEvent event = *m_table->at(position);
+    m_history->byOperator(now, &event, QStringLiteral("Run now"), {}, client);
+    carryOut(event, now);
+    return true;
+}
+
+QString TLauncher::settingsPath() const
+{
+    return m_options.settingsPath.isEmpty() ? SettingsFile::defaultPath() : m_options.settingsPath;
+}
+
+void TLauncher::saveHeldEvents() const
+{
+    SettingsFile::writeHeldEvents(settingsPath(), m_options.scheduleKey,
+                                  QStringList(m_heldEvents.begin(), m_heldEvents.end()));
+}
+
+bool TLauncher::holdEvent(int position, const QDateTime &now, const QString &client)
+{
+    if (!m_table || position < 0 || position >= m_table->count())
+        return false;
+    const TEvent &event = *m_table->at(position);
+    if (!m_heldEvents.insert(TEventHistory::eventIdentity(event)).second)
+        return false;
+    m_history->byOperator(now, &event, QStringLiteral("Hold event"), {}, client);
+    saveHeldEvents();
+    return true;
+}
+
+bool TLauncher::releaseEvent(int position, const QDateTime &now, const QString &client)
+{
+    if (!m_table || position < 0 || position >= m_table->count())
+        return false;
+    const TEvent &event = *m_table->at(position);
+    if (m_heldEvents.erase(TEventHistory::eventIdentity(event)) == 0)
+        return false;
+    m_history->byOperator(now, &event, QStringLiteral("Run event"), {}, client);
+    saveHeldEvents();
+    return true;
+}
+
+bool TLauncher::isHeld(const TEvent &event) const
+{
+    return !m_heldEvents.empty() && m_heldEvents.count(TEventHistory::eventIdentity(event)) > 0;
+}
+
+bool TLauncher::skipPending(int row) const
+{
+    return row >= 1 && row <= m_schedule.todaysNum()
+        && std::find(m_skipOnce.begin(), m_skipOnce.end(), m_schedule.identityOfRow(row)) != m_skipOnce.end();
+}
+
+// A held event's due moment passes it over, written down; it never holds
+// back the rows after it.
+bool TLauncher::passedAsHeld(const TEvent &event, int row, const QDateTime &now)
+{
+    if (!isHeld(event))
+        return false;
+    // Done for the day, as a skip is: a restart neither runs it nor writes it again.
+    if (row > 0) {
+        noteInRecord(identityOfRow(row), TRunRecord::Kind::Skipped, m_schedule.dueOfCurrentRow().value_or(now), now);
+        flushRecord();
+    }
+    m_history->heldOver(now, event, identityOfRow(row));
     return true;
 }
 
@@ -689,7 +770,7 @@ void TLauncher::processEvent(const QDateTime &now)
         noteInRecord(identityOfRow(row), TRunRecord::Kind::Skipped, due, now);
         flushRecord();
         m_history->skippedOnce(now, E, identityOfRow(row));
-    } else {
+    } else if (!passedAsHeld(E, row, now)) {
         noteInRecord(identityOfRow(row), TRunRecord::Kind::Ran, due, now);
         flushRecord();
         carryOut(E, now, row);
@@ -812,7 +893,8 @@ void TLauncher::programFinished(uint16_t instance, const platform::ProgramEnd &e
     if (it == m_launched.end())
         return;
     const QDateTime now = platform::Clock::now();
-    m_history->ended(now, it->second.dueText, it->second.description, end, it->second.identity);
+    m_history->ended(now, it->second.dueText, it->second.description, end, it->second.identity,
+                     it->second.closedByUs);
     // A program the schedule closed has not failed, whatever its status.
     if (end.failed() && !it->second.closedByUs && !m_closing)
         platform::desktop().notifyFailure(it->second.program, QStringLiteral("\"%1\" failed").arg(it->second.description),

@@ -41,7 +41,8 @@ public:
         // When the machine last booted; empty: the system's (platform::bootTime).
         std::function<QDateTime()> bootTime;
         // The schedule's file (empty: the table is filled by hand, as tests
-        // do) and the settings file an accepted edit writes.
+        // do) and the settings file an accepted edit writes and the held
+        // events are kept in (empty: the settings directory's QmLaunch.ini).
         QString dataPath;
         QString settingsPath;
         // Off, nothing ticks but calls of beat() and tick(): tests set the time.
@@ -103,16 +104,31 @@ public:
     void tick(const QDateTime &now);
 
     // Skip, Hold and Run; by the operator (buttons, the bus) they are written
-    // to the history first.
-    void skip(const QDateTime &now, bool byOperator = false);
-    void hold(const QDateTime &now, bool byOperator = false);
-    void run(const QDateTime &now, bool byOperator = false);
+    // to the history first. client: who asked on the bus (empty: the window).
+    void skip(const QDateTime &now, bool byOperator = false, const QString &client = {});
+    void hold(const QDateTime &now, bool byOperator = false, const QString &client = {});
+    void run(const QDateTime &now, bool byOperator = false, const QString &client = {});
 
     // One event out of turn, by the operator: runNow() carries out the event
     // of a row at once without moving the pointer; skipNext() passes over
     // that row's next run only. False when no such row is listed today.
-    bool runNow(int row, const QDateTime &now);
-    bool skipNext(int row, const QDateTime &now);
+    bool runNow(int row, const QDateTime &now, const QString &client = {});
+    bool skipNext(int row, const QDateTime &now, const QString &client = {});
+
+    // Any event of the schedule out of turn, by its table position.
+    bool runNowAt(int position, const QDateTime &now, const QString &client = {});
+
+    // One event held, by the operator: whenever it comes due it is passed
+    // over with a line saying so; the rows after it go on. Kept by the
+    // event's identity (TEventHistory::eventIdentity) in the settings file,
+    // so it stays held across restarts and edits of other events. False
+    // when it already was held (or not). Throws EInOutError when the
+    // settings cannot be written; it is held (or not) in this run all the same.
+    bool holdEvent(int position, const QDateTime &now, const QString &client = {});
+    bool releaseEvent(int position, const QDateTime &now, const QString &client = {});
+    bool isHeld(const TEvent &event) const;
+    // A listed row whose next run the operator skipped.
+    bool skipPending(int row) const;
 
     // Lists today's events of the table as it stands.
     void listToday(const QDateTime &now);
@@ -204,6 +220,9 @@ private:
     void rebootAnswered(bool accepted, const QString &detail);
     void reportDamagedTime(int position, const TEvent &event);
     void reportingFailures(const std::function<void()> &body);
+    bool passedAsHeld(const TEvent &event, int row, const QDateTime &now);
+    QString settingsPath() const;
+    void saveHeldEvents() const;
 
     Options m_options;
     std::unique_ptr<TEventArray> m_table;
@@ -253,6 +272,8 @@ private:
     std::vector<LeftOfDay> m_dayLeftAtConfiguration;
     // Rows whose next run the operator skipped, by their run identity.
     std::vector<TSchedule::RunIdentity> m_skipOnce;
+    // The identities of the events held one at a time.
+    std::set<QString> m_heldEvents;
     bool m_closing = false;
     bool m_stopWritten = false;
     bool m_configuring = false;

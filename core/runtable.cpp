@@ -7,6 +7,8 @@
 #include "store/timetext.h"
 
 #include <QJsonObject>
+#include <QLocale>
+#include <QTimeZone>
 
 namespace {
 
@@ -26,11 +28,13 @@ QDateTime wallAt(const QDate &date, const timetext::Time &time)
     return QDateTime(date, QTime(time.hours, time.minutes, time.seconds), Qt::UTC);
 }
 
-QJsonValue localIsoTime(const std::optional<QDateTime> &wall)
+// Through one zone object: its rules are read once, where a local time
+// asks the C library, which looks at /etc/localtime again every time.
+QJsonValue localIsoTime(const std::optional<QDateTime> &wall, const QTimeZone &zone)
 {
     if (!wall)
         return {};
-    return isoTime(QDateTime(wall->date(), wall->time(), Qt::LocalTime));
+    return isoTime(QDateTime(wall->date(), wall->time(), zone));
 }
 
 // The first day after today the event runs on, at its time of day.
@@ -54,6 +58,7 @@ void placeTodaysRow(RunTableEntry &entry, const TLauncher &launcher, int row,
     const TEvent &e = *schedule.eventOfRow(row);
     const QDate today = now.date();
     entry.row = row;
+    entry.skipPending = launcher.skipPending(row);
     entry.current = row == schedule.row() && !schedule.doneForToday();
     entry.next = nextDayRun(entry.event, today); // by the days as stored
     if (!timetext::parse(e.Time.toQString())) {
@@ -76,14 +81,13 @@ void placeTodaysRow(RunTableEntry &entry, const TLauncher &launcher, int row,
         entry.notRunning = QStringLiteral("passed");
 }
 
-// The operator's Hold and Run name the next event but say nothing of how
-// it ran; "Run now" is followed by the run's own line.
+// The operator's lines name an event but say nothing of how it ran ("Run
+// now" is followed by the run's own line, "Skip next" by its pass); a run
+// the operator passed over ("did not run: skipped once ...") is an outcome.
 bool notAnOutcome(const QString &outcome)
 {
-    static const QStringList operatorOnly = {QStringLiteral("Hold by the operator"),
-                                             QStringLiteral("Run by the operator"),
-                                             QStringLiteral("Run now by the operator")};
-    return operatorOnly.contains(outcome);
+    return TEventHistory::isOfClass(outcome, TEventHistory::OutcomeClass::Operator)
+        && !TEventHistory::isOfClass(outcome, TEventHistory::OutcomeClass::NotRun);
 }
 
 } // namespace
@@ -101,17 +105,17 @@ QString lastRunKey(const QString &dueText, const QString &description)
 void noteLastRuns(const QStringList &historyLines, LastRuns &last)
 {
     for (const QString &text : historyLines) {
-        const auto line = THistoryLine::parse(text);
-        if (!line)
-            continue;
-        noteLastRun(last, line->when, line->dueText, line->description, line->outcome);
+        // The optional fields after the outcome (id=, schedule=) are no part of it.
+        const std::optional<THistoryLine> line = THistoryLine::parse(text);
+        if (line && line->when.isValid())
+            noteLastRun(line->when, line->dueText, line->description, line->outcome, last);
     }
 }
 
-void noteLastRun(LastRuns &last, const QDateTime &when, const QString &dueText, const QString &description,
-                 const QString &outcome)
+void noteLastRun(const QDateTime &when, const QString &dueText, const QString &description, const QString &outcome,
+                 LastRuns &last)
 {
-    if (!description.isEmpty() && !notAnOutcome(outcome))
+    if (!notAnOutcome(outcome))
         last[lastRunKey(dueText, description)] = {when, outcome};
 }
 
@@ -132,6 +136,7 @@ std::vector<RunTableEntry> runTable(const TLauncher &launcher, const TEventArray
         RunTableEntry entry;
         entry.number = i + 1;
         entry.event = *stored.at(i);
+        entry.held = launcher.isHeld(entry.event);
         if (entry.event.runsOn(today) && nextRow <= schedule.todaysNum()
             && sameEvent(*schedule.eventOfRow(nextRow), entry.event)) {
             placeTodaysRow(entry, launcher, nextRow++, moments, now);
@@ -171,6 +176,7 @@ QString actionName(int16_t action)
 QJsonArray runTableJson(const std::vector<RunTableEntry> &entries)
 {
     QJsonArray array;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     for (const RunTableEntry &entry : entries) {
         const TEvent &e = entry.event;
         QJsonArray days;
@@ -190,10 +196,12 @@ QJsonArray runTableJson(const std::vector<RunTableEntry> &entries)
             {QStringLiteral("waitForProgram"), e.Wait == 1},
             {QStringLiteral("todaysRow"), entry.row > 0 ? QJsonValue(entry.row) : QJsonValue()},
             {QStringLiteral("current"), entry.current},
-            {QStringLiteral("next"), localIsoTime(entry.next)},
+            {QStringLiteral("next"), localIsoTime(entry.next, zone)},
             {QStringLiteral("notRunning"), entry.notRunning.isEmpty() ? QJsonValue() : QJsonValue(entry.notRunning)},
             {QStringLiteral("lastRun"), entry.lastRun ? QJsonValue(isoTime(*entry.lastRun)) : QJsonValue()},
             {QStringLiteral("lastOutcome"), entry.lastRun ? QJsonValue(entry.lastOutcome) : QJsonValue()},
+            {QStringLiteral("held"), entry.held},
+            {QStringLiteral("skipNext"), entry.skipPending},
         };
         array.append(o);
     }

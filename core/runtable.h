@@ -30,6 +30,8 @@ struct RunTableEntry
                          // "waiting for a program"; empty otherwise
     std::optional<QDateTime> lastRun;
     QString lastOutcome;
+    bool held = false;        // held one at a time: its moments pass it over
+    bool skipPending = false; // today's row whose next run the operator skipped
 };
 
 // A moment as ISO 8601 with its offset from UTC: "2026-12-20T08:00:00+01:00".
@@ -46,9 +48,9 @@ QString lastRunKey(const QString &dueText, const QString &description);
 
 // From history lines, oldest first: the newest outcome of each event.
 void noteLastRuns(const QStringList &historyLines, LastRuns &last);
-// One outcome, as it is written.
-void noteLastRun(LastRuns &last, const QDateTime &when, const QString &dueText, const QString &description,
-                 const QString &outcome);
+// One outcome as it is written.
+void noteLastRun(const QDateTime &when, const QString &dueText, const QString &description, const QString &outcome,
+                 LastRuns &last);
 
 // Every stored event at this moment. stored: the schedule's file as stored
 // (one entry per record); the launcher tells which of them are today's rows.

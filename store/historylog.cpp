@@ -12,12 +12,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
 const QString THistoryLog::FileName = QStringLiteral("history.log");
+const QString THistoryLog::OperatorFileName = QStringLiteral("operator.log");
 
 QString THistoryLog::asField(const QString &text)
 {
@@ -107,10 +110,17 @@ void THistoryLog::setFailureReport(std::function<void(const QString &)> report)
     m_report = std::move(report);
 }
 
-bool THistoryLog::append(const THistoryLine &line) noexcept
+QString THistoryLog::pathOf(Share share) const
+{
+    if (share == Share::Outcomes)
+        return m_path;
+    return QFileInfo(m_path).path() + QLatin1Char('/') + OperatorFileName;
+}
+
+bool THistoryLog::append(const THistoryLine &line, Share share) noexcept
 {
     try {
-        return write(line.toBytes(), false);
+        return write(line.toBytes(), false, share);
     } catch (...) {
         return false;
     }
@@ -131,45 +141,48 @@ bool THistoryLog::append(const QDateTime &when, const QString &dueText, const QS
     }
 }
 
-bool THistoryLog::replaceLast(const THistoryLine &line) noexcept
+bool THistoryLog::replaceLast(const THistoryLine &line, Share share) noexcept
 {
     try {
-        return write(line.toBytes(), true);
+        return write(line.toBytes(), true, share);
     } catch (...) {
         return false;
     }
 }
 
-bool THistoryLog::write(const QByteArray &line, bool replacing) noexcept
+bool THistoryLog::write(const QByteArray &line, bool replacing, Share share) noexcept
 {
     bool written = false;
     try {
-        const QString problem = writeLine(line, replacing, written);
+        const QString problem = writeLine(line, replacing, share, written);
         const bool firstFailure = !problem.isEmpty() && !m_failing;
         m_failing = !problem.isEmpty();
         if (firstFailure && m_report)
-            m_report(QString::fromStdString(EInOutError(m_path, QStringLiteral("write the history"), problem).what()));
+            m_report(QString::fromStdString(
+                EInOutError(pathOf(share), QStringLiteral("write the history"), problem).what()));
     } catch (...) {
         // Nothing of the history may reach the scheduler.
     }
     return written;
 }
 
-QString THistoryLog::writeLine(const QByteArray &line, bool replacing, bool &written)
+QString THistoryLog::writeLine(const QByteArray &line, bool replacing, Share share, bool &written)
 {
     written = false;
+    const QString path = pathOf(share);
     // Where it cannot be made, opening the file below says why.
-    makeFolder(QFileInfo(m_path).absolutePath());
+    makeFolder(QFileInfo(path).absolutePath());
     // A FIFO would block the open until someone reads it.
-    if (const QFileInfo info(m_path); info.exists() && !info.isFile())
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
         return QStringLiteral("it is not a regular file");
 
     QFile file;
     struct stat opened{};
-    if (QString problem = openLocked(file, m_path, opened); !problem.isEmpty())
+    if (QString problem = openLocked(file, path, opened); !problem.isEmpty())
         return problem;
     qint64 before = file.size();
-    const WrittenLine last = m_last;
+    WrittenLine &lastWritten = m_last[share == Share::Operator ? 1 : 0];
+    const WrittenLine last = lastWritten;
     // Only the line this log wrote last, still untouched at the file's end.
     if (replacing
         && !(last.start >= 0 && last.device == quint64(opened.st_dev) && last.inode == quint64(opened.st_ino)
@@ -184,9 +197,9 @@ QString THistoryLog::writeLine(const QByteArray &line, bool replacing, bool &wri
     } else if (before > 0 && before + line.size() > RotateSize) {
         // Where the file cannot be renamed (its folder is read-only), it goes
         // on growing: better than losing lines.
-        notRotated = rotate();
+        notRotated = rotate(share);
         if (notRotated.isEmpty()) {
-            if (QString problem = openLocked(file, m_path, opened); !problem.isEmpty())
+            if (QString problem = openLocked(file, path, opened); !problem.isEmpty())
                 return problem;
             before = file.size();
         }
@@ -210,35 +223,91 @@ QString THistoryLog::writeLine(const QByteArray &line, bool replacing, bool &wri
             writeAll(last.bytes);
         return reason;
     }
-    m_last = {quint64(opened.st_dev), quint64(opened.st_ino), before, line};
+    lastWritten = {quint64(opened.st_dev), quint64(opened.st_ino), before, line};
     written = true;
     return notRotated;
 }
 
-QString THistoryLog::rotate() const
+QString THistoryLog::rotate(Share share) const
 {
+    const int files = rotatedFiles(share);
     std::error_code ignored;
-    std::filesystem::remove(fsPath(rotatedPath(RotatedFiles)), ignored);
-    for (int n = RotatedFiles - 1; n >= 1; --n)
-        if (std::filesystem::exists(fsPath(rotatedPath(n)), ignored))
-            std::filesystem::rename(fsPath(rotatedPath(n)), fsPath(rotatedPath(n + 1)), ignored);
+    std::filesystem::remove(fsPath(rotatedPath(files, share)), ignored);
+    for (int n = files - 1; n >= 1; --n)
+        if (std::filesystem::exists(fsPath(rotatedPath(n, share)), ignored))
+            std::filesystem::rename(fsPath(rotatedPath(n, share)), fsPath(rotatedPath(n + 1, share)), ignored);
     std::error_code error;
-    std::filesystem::rename(fsPath(m_path), fsPath(rotatedPath()), error);
+    std::filesystem::rename(fsPath(pathOf(share)), fsPath(rotatedPath(1, share)), error);
     if (!error)
         return {};
     return QStringLiteral("it could not be renamed to \"%1\": %2")
-        .arg(rotatedPath(), QString::fromLocal8Bit(error.message().c_str()));
+        .arg(rotatedPath(1, share), QString::fromLocal8Bit(error.message().c_str()));
 }
+
+namespace {
+
+// One share's lines, newest first, across its old files, each with the
+// moment it was written (a line not in the history's form takes the moment
+// of the newer line before it, so it stays where it lies).
+class ShareReader
+{
+public:
+    ShareReader(const THistoryLog &log, THistoryLog::Share share)
+        : m_log(log)
+        , m_share(share)
+        , m_moment(QDateTime::fromSecsSinceEpoch(std::numeric_limits<qint32>::max()))
+    {
+    }
+
+    bool hasLine() const { return m_hasLine; }
+    const QString &line() const { return m_line; }
+    const QDateTime &moment() const { return m_moment; }
+
+    // Reads the next older line; false when there is none.
+    bool advance()
+    {
+        QByteArray bytes;
+        bool cut = false;
+        while (m_file <= THistoryLog::rotatedFiles(m_share)) {
+            if (!m_lines)
+                m_lines.emplace(m_file == 0 ? m_log.pathOf(m_share) : m_log.rotatedPath(m_file, m_share),
+                                THistoryLine::MaxBytes);
+            if (m_lines->previous(bytes, cut)) {
+                m_line = QString::fromUtf8(bytes) + (cut ? THistoryLine::CutMark : QString());
+                if (const auto parsed = THistoryLine::parse(m_line); parsed && parsed->when.isValid())
+                    m_moment = parsed->when;
+                return m_hasLine = true;
+            }
+            m_lines.reset();
+            ++m_file;
+        }
+        return m_hasLine = false;
+    }
+
+private:
+    const THistoryLog &m_log;
+    THistoryLog::Share m_share;
+    int m_file = 0;
+    std::optional<TBackwardLines> m_lines;
+    QString m_line;
+    QDateTime m_moment;
+    bool m_hasLine = false;
+};
+
+} // namespace
 
 void THistoryLog::visitNewestFirst(const std::function<bool(const QString &)> &visit) const
 {
-    QByteArray bytes;
-    bool cut = false;
-    for (int n = 0; n <= RotatedFiles; ++n) {
-        TBackwardLines lines(n == 0 ? m_path : rotatedPath(n), THistoryLine::MaxBytes);
-        while (lines.previous(bytes, cut))
-            if (!visit(QString::fromUtf8(bytes) + (cut ? THistoryLine::CutMark : QString())))
-                return;
+    ShareReader outcomes(*this, Share::Outcomes), byOperator(*this, Share::Operator);
+    outcomes.advance();
+    byOperator.advance();
+    while (outcomes.hasLine() || byOperator.hasLine()) {
+        const bool takeOutcome =
+            outcomes.hasLine() && (!byOperator.hasLine() || outcomes.moment() >= byOperator.moment());
+        ShareReader &from = takeOutcome ? outcomes : byOperator;
+        if (!visit(from.line()))
+            return;
+        from.advance();
     }
 }
 

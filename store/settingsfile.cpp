@@ -23,6 +23,7 @@ const char *const SettingsFile::ResumeByClockKey = "ResumeByClock";
 const char *const SettingsFile::CloseGraceKey = "CloseGrace";
 const char *const SettingsFile::QuillmoorSection = "Quillmoor";
 const char *const SettingsFile::QuarnPathKey = "QuarnPath";
+const char *const SettingsFile::HeldSection = "Held";
 
 namespace {
 
@@ -133,6 +134,30 @@ void SettingsFile::write(const QString &path, bool holdConfig, bool resumeByCloc
     ini.setValue(OptionsSection, HoldConfigKey, holdConfig ? "1" : "0");
     ini.setValue(OptionsSection, ResumeByClockKey, resumeByClock ? "1" : "0");
     ini.setValue(QuillmoorSection, QuarnPathKey, platform::toCp1252Lossy(quarnPath));
+    save(path, ini);
+}
+
+QStringList SettingsFile::heldEvents(const QString &path, const QString &scheduleKey)
+{
+    Profile ini;
+    if (!loadInto(ini, path))
+        return {};
+    const auto value = ini.value(HeldSection, scheduleKey.toLatin1());
+    if (!value)
+        return {};
+    return QString::fromLatin1(*value).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+void SettingsFile::writeHeldEvents(const QString &path, const QString &scheduleKey, const QStringList &identities)
+{
+    Profile ini;
+    loadInto(ini, path);
+    ini.setValue(HeldSection, scheduleKey.toLatin1(), identities.join(QLatin1Char(' ')).toLatin1());
+    save(path, ini);
+}
+
+void SettingsFile::save(const QString &path, const Profile &ini)
+{
     const QByteArray out = ini.serialise();
 
     QDir().mkpath(QFileInfo(path).absolutePath());

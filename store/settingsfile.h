@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <QStringList>
 
 class Profile;
 
@@ -20,6 +21,7 @@ public:
     static constexpr int32_t MaxCloseGrace = 3600; // seconds
     static const char *const QuillmoorSection;
     static const char *const QuarnPathKey;
+    static const char *const HeldSection; // "Held": a key per schedule, its held events
 
     // settings directory + "QmLaunch.ini".
     static QString defaultPath();
@@ -41,7 +43,15 @@ public:
     // path cannot be stored; the file is then left as it was.
     static void write(const QString &path, bool holdConfig, bool resumeByClock, const QString &quarnPath);
 
+    // The events held one at a time in a schedule (its InstanceLock key), by
+    // their identities: "[Held] KEY=ID ID ...". None when the file or the key
+    // is missing; a file that cannot be read throws EInOutError.
+    static QStringList heldEvents(const QString &path, const QString &scheduleKey);
+    // Writes them, keeping every other line; none removes the key's value.
+    static void writeHeldEvents(const QString &path, const QString &scheduleKey, const QStringList &identities);
+
 private:
     static void setDefaults();
     static void apply(const Profile &ini);
+    static void save(const QString &path, const Profile &ini);
 };

@@ -7,6 +7,7 @@
 #include "app/mainform.h"
 #include "core/runtable.h"
 #include "store/datafile.h"
+#include "store/settingsfile.h"
 #include "config/confform.h"
 #include "controls/ledclock.h"
 #include "controls/stringgrid.h"
@@ -115,19 +116,19 @@ TEST_F(ControlTest, TheStatusIsTheNextEventTheWindowShowsOrWhyThereIsNone)
         std::function<void(TMainForm &)> then;
         ControlStatus expected;
     } cases[] = {
-        {"running", SundayTwo, Sunday7, {}, {"run", "Backup", "08:00:00", "Sunday", {}, false}},
+        {"running", SundayTwo, Sunday7, {}, {"run", "Backup", "08:00:00", "Sunday", {}, false, {}, {}, false}},
         {"held", SundayTwo, Sunday7, [](TMainForm &f) { f.cmd_holdClick(); },
-         {"hold", "Backup", "08:00:00", "Sunday", {}, false}},
+         {"hold", "Backup", "08:00:00", "Sunday", {}, false, {}, {}, false}},
         {"skipped", SundayTwo, Sunday7, [](TMainForm &f) { f.cmd_skipClick(); },
-         {"run", "Report", "09:00:00", "Sunday", {}, false}},
-        {"no data file", {}, Sunday7, {}, {"hold", {}, {}, {}, "the schedule has no events", false}},
+         {"run", "Report", "09:00:00", "Sunday", {}, false, {}, {}, false}},
+        {"no data file", {}, Sunday7, {}, {"hold", {}, {}, {}, "the schedule has no events", false, {}, {}, false}},
         {"none today", {ev("Monday only", "08:00:00", {2})}, Tuesday7, {},
-         {"run", {}, {}, {}, "no events today", false}},
+         {"run", {}, {}, {}, "no events today", false, {}, {}, false}},
         {"a damaged time", {ev("Broken", "8 o'clock", {1})}, Sunday7, {},
-         {"run", {}, {}, {}, "the time of \"Broken\" is not HH:MM:SS", false}},
+         {"run", {}, {}, {}, "the time of \"Broken\" is not HH:MM:SS", false, {}, {}, false}},
         {"waiting for its program", {awaited(ev("Long job", "07:00:00", {1})), waitFor(ev("After", "00:10:00", {1}))},
          Sunday7, [](TMainForm &f) { f.launcher()->beat(); },
-         {"run", "After", "00:10:00", "Waiting", {}, true}}, // the pointer moved on at the launch
+         {"run", "After", "00:10:00", "Waiting", {}, true, {}, {}, false}}, // the pointer moved on at the launch
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,18 +161,22 @@ TEST_F(ControlTest, TheRowsAreTodaysWithTheNextOneMarked)
 
 TEST(ControlText, TheAnswersArePlainLines)
 {
-    EXPECT_EQ(statusText({"run", "Backup", "08:00:00", "Sunday", {}, false}),
+    EXPECT_EQ(statusText({"run", "Backup", "08:00:00", "Sunday", {}, false, {}, {}, false}),
               "Mode: run\nNext event: \"Backup\" at 08:00:00 on Sunday\n");
-    EXPECT_EQ(statusText({"hold", {}, {}, {}, "no events today", false}), "Mode: hold\nNext event: none (no events today)\n");
-    EXPECT_EQ(statusText({"run", "After", "09:00:00", "Sunday", {}, true}),
+    EXPECT_EQ(statusText({"hold", {}, {}, {}, "no events today", false, {}, {}, false}), "Mode: hold\nNext event: none (no events today)\n");
+    EXPECT_EQ(statusText({"run", "After", "09:00:00", "Sunday", {}, true, {}, {}, false}),
               "Mode: run\nNext event: \"After\" at 09:00:00 on Sunday\n"
               "Waiting for a launched program to end: wait-for rows count from then\n");
-    EXPECT_EQ(statusText({"run", "Then", "00:30:00", "Waiting", {}, true}),
+    EXPECT_EQ(statusText({"run", "Then", "00:30:00", "Waiting", {}, true, {}, {}, false}),
               "Mode: run\nNext event: \"Then\", 00:30:00 after the awaited program ends\n");
-    EXPECT_EQ(statusText({"run", "Early", "07:00:00", "Missed", {}, false}),
+    EXPECT_EQ(statusText({"run", "Early", "07:00:00", "Missed", {}, false, {}, {}, false}),
               "Mode: run\nNext event: \"Early\" at 07:00:00, missed: its second passed without it running\n");
+    EXPECT_EQ(statusText({"run", "Tea", "09:00:00", "Sunday", {}, false, {}, {"Tea", "Te\x1b[2Ja"}, true}),
+              "Mode: run\nNext event: \"Tea\" at 09:00:00 on Sunday\n"
+              "It is held: its moment passes it over (qmlaunch --run EVENT lets it run)\n"
+              "Held: \"Tea\", \"Te\\x1b[2Ja\"\n");
     // Control characters from the file never reach the terminal raw.
-    EXPECT_EQ(statusText({"run", "\x1b]0;owned\x07\x1b[2J\nx\u009d", "08:00:00", "Sunday", {}, false}),
+    EXPECT_EQ(statusText({"run", "\x1b]0;owned\x07\x1b[2J\nx\u009d", "08:00:00", "Sunday", {}, false, {}, {}, false}),
               "Mode: run\nNext event: \"\\x1b]0;owned\\x07\\x1b[2J\\nx\\x9d\" at 08:00:00 on Sunday\n");
 
     const QDateTime now(QDate(2026, 12, 20), QTime(7, 0, 0));
@@ -512,7 +517,9 @@ TEST_F(ControlBusTest, TheListHasEveryStoredEventWithItsNextAndLastRun)
     ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
     const QString when = THistoryLine::momentText(QDateTime(QDate(2026, 12, 19), QTime(9, 0, 1)));
     earlier.write((when + "\t@09:00:00\tReport\tstarted (pid 7)\tid=0123456789abcdef#0\tschedule=fedcba98\n").toUtf8()
-                  + "2026-12-19 09:30:00\t@09:00:00\tReport\tHold by the operator\n");
+                  + "2026-12-19 09:30:00\t@09:00:00\tReport\tHold by the operator\n"
+                  // A line of today's form: the fields after the outcome are not part of it.
+                  + "2026-12-15T10:00:00+00:00\t@10:00:00\tTuesday only\tstarted, process 9\tid=ab#0\n");
     earlier.close();
     startLauncher({ev("Backup", "08:00:00", {1, 3}), ev("Report", "09:00:00", {1}), ev("Tuesday only", "10:00:00", {3}),
                    ev("Broken", "8 o'clock", {1})});
@@ -559,7 +566,8 @@ TEST_F(ControlBusTest, TheListHasEveryStoredEventWithItsNextAndLastRun)
     EXPECT_TRUE(events[0].toObject()["lastOutcome"].toString().startsWith("started")) << a.out.toStdString();
     EXPECT_EQ(events[1].toObject()["lastRun"], QJsonValue(isoTime(QDateTime(QDate(2026, 12, 19), QTime(9, 0, 1)))));
     EXPECT_EQ(events[1].toObject()["lastOutcome"], "started (pid 7)");
-    EXPECT_TRUE(events[2].toObject()["lastRun"].isNull());
+    EXPECT_EQ(events[2].toObject()["lastOutcome"], "started, process 9");
+    EXPECT_TRUE(events[3].toObject()["lastRun"].isNull());
 
     const Answer status = run(QStringList{"--status", "--json"});
     ASSERT_EQ(status.code, 0) << status.err.toStdString();
@@ -593,11 +601,84 @@ TEST_F(ControlBusTest, OneEventIsRunOrSkippedByItsNameOrRowAndAnUnclearNameIsRef
     EXPECT_EQ(skipped.code, 0) << skipped.err.toStdString();
     EXPECT_EQ(skipped.out, "Mode: run\nNext event: \"Report\" at 09:00:00 on Sunday\n");
 
-    QFile history(dir.file(QStringLiteral("history.log")));
+    QFile history(dir.file(THistoryLog::OperatorFileName));
     ASSERT_TRUE(history.open(QIODevice::ReadOnly));
     const QString lines = QString::fromUtf8(history.readAll());
     EXPECT_TRUE(lines.contains("Backup\tRun now by the operator")) << lines.toStdString();
     EXPECT_TRUE(lines.contains("Backup\tSkip next by the operator")) << lines.toStdString();
+}
+
+TEST_F(ControlBusTest, OneEventIsHeldAndLetRunAndAnyEventOfTheScheduleRunsNow)
+{
+    startLauncher({ev("Backup", "08:00:00", {1, 3}), ev("Report", "09:00:00", {1}), ev("Tea", "09:30:00", {1}),
+                   ev("Tuesday only", "10:00:00", {3})});
+    const Answer held = run(QStringList{"--hold", "Report"});
+    EXPECT_EQ(held.code, 0) << held.err.toStdString();
+    EXPECT_EQ(held.out, "Mode: run\nNext event: \"Backup\" at 08:00:00 on Sunday\nHeld: \"Report\"\n");
+    EXPECT_EQ(run(QStringList{"--skip-next", "Tea"}).code, 0);
+    const Answer unknown = run(QStringList{"--hold", "Nightly"});
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_TRUE(unknown.err.startsWith("No event of the schedule is \"Nightly\"; today's rows:\n"))
+        << unknown.err.toStdString();
+
+    // The list shows both; the skip asked for is no run.
+    const Answer list = run(QStringList{"--list"});
+    ASSERT_EQ(list.code, 0) << list.err.toStdString();
+    const QStringList lines = list.out.split('\n');
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_TRUE(lines[2].startsWith("2 (held) ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("3 (skip pending) ")) << lines[3].toStdString();
+    const QJsonArray events =
+        QJsonDocument::fromJson(run(QStringList{"--list", "--json"}).out.toUtf8()).object()["events"].toArray();
+    ASSERT_EQ(events.size(), 4);
+    EXPECT_EQ(events[1].toObject()["held"], true);
+    EXPECT_EQ(events[2].toObject()["skipNext"], true);
+    EXPECT_TRUE(events[2].toObject()["lastRun"].isNull()) << "the operator's Skip next is no run";
+
+    // Not today's, and run all the same.
+    const Answer now = run(QStringList{"--run-now", "Tuesday only"});
+    EXPECT_EQ(now.code, 0) << now.err.toStdString();
+    ASSERT_EQ(desktop->launches.size(), 1u);
+    EXPECT_EQ(desktop->launches[0].file, "Tuesday only");
+
+    // The held event's moment passes it over; the rows after it go on.
+    for (const QTime t : {QTime(8, 0), QTime(9, 0), QTime(9, 30)}) {
+        Clock::setFixed(QDateTime(Sunday7.date(), t));
+        form->launcher()->beat();
+    }
+    ASSERT_EQ(desktop->launches.size(), 2u);
+    EXPECT_EQ(desktop->launches[1].file, "Backup");
+    EXPECT_TRUE(historyFields(dir, 2).contains("Report\tdid not run: it is held by the operator"))
+        << historyFields(dir, 2).join('\n').toStdString();
+    settle();
+
+    // Every row of today has gone: the next is Tuesday's, with its moment.
+    const Answer status = run(QStringList{"--status", "--json"});
+    ASSERT_EQ(status.code, 0) << status.err.toStdString();
+    const QJsonObject s = QJsonDocument::fromJson(status.out.toUtf8()).object();
+    EXPECT_EQ(s["next"]["description"], "Backup");
+    EXPECT_EQ(s["next"]["due"], QJsonValue(isoTime(QDateTime(QDate(2026, 12, 22), QTime(8, 0)))));
+    EXPECT_EQ(s["held"], QJsonArray({"Report"}));
+
+    // Where the settings cannot be written, the caller is told it is not kept.
+    ASSERT_TRUE(QFile::remove(dir.file("QmLaunch.ini")));
+    ASSERT_TRUE(QDir().mkdir(dir.file("QmLaunch.ini")));
+    const Answer unsaved = run(QStringList{"--hold", "Tea"});
+    EXPECT_EQ(unsaved.code, 1);
+    EXPECT_TRUE(unsaved.err.startsWith("Done until the launcher stops, but not kept for its next start:")
+                && unsaved.err.contains("QmLaunch.ini"))
+        << unsaved.err.toStdString();
+    EXPECT_TRUE(run(QStringList{"--status"}).out.contains("Held: \"Report\", \"Tea\""));
+    EXPECT_EQ(run(QStringList{"--run", "Tea"}).code, 1);
+    ASSERT_TRUE(QDir().rmdir(dir.file("QmLaunch.ini")));
+
+    const Answer released = run(QStringList{"--run", "Report"});
+    EXPECT_EQ(released.code, 0) << released.err.toStdString();
+    EXPECT_FALSE(released.out.contains("Held")) << released.out.toStdString();
+    EXPECT_TRUE(SettingsFile::heldEvents(dir.file("QmLaunch.ini"), platform::InstanceLock::keyFor(dataPath)).isEmpty());
+    const QStringList operatorLines = historyFields(dir, 2);
+    EXPECT_TRUE(operatorLines.contains("Report\tHold event by the operator"));
+    EXPECT_TRUE(operatorLines.contains("Report\tRun event by the operator"));
 }
 
 TEST_F(ControlBusTest, TheBusIsToldOfEachOutcomeAndOfChangesOfModeAndNext)
@@ -636,7 +717,7 @@ TEST_F(ControlBusTest, TheBusIsToldOfEachOutcomeAndOfChangesOfModeAndNext)
     EXPECT_EQ(qdbus_cast<QDBusVariant>(value.arguments().at(0)).variant(), "Sunday 09:00:00 Report");
 }
 
-TEST_F(ControlBusTest, AFloodOfQueriesNeverHoldsBackADueEvent)
+TEST_F(ControlBusTest, AFloodOfQueriesNeverHoldsBackADueEventNorAnotherCaller)
 {
     std::vector<RecordSpec> day = {ev("Due", "08:00:00", {1})};
     for (int i = 0; i < 999; ++i)
@@ -663,6 +744,17 @@ TEST_F(ControlBusTest, AFloodOfQueriesNeverHoldsBackADueEvent)
         }
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered > 0; }, WaitMs));
+    // Another caller's large answer comes in its turn, not after the flood's.
+    QDBusConnection otherBus = bus.connect(QStringLiteral("other terminal"));
+    std::atomic<int> answeredBeforeOther = -1;
+    auto other = std::async(std::launch::async, [&] {
+        const QDBusMessage reply = otherBus.call(QDBusMessage::createMethodCall(service->busName(), control::ObjectPath,
+                                                                                control::InterfaceName, "Rows"),
+                                                 QDBus::Block, WaitMs * 4);
+        answeredBeforeOther = answered.load();
+        return reply.type() == QDBusMessage::ReplyMessage
+            && qdbus_cast<ControlRows>(reply.arguments().value(0)).size() == 1000;
+    });
     int answeredAtLaunch = -1;
     Clock::setFixed(Sunday7.addSecs(3600));
     QTimer::singleShot(0, form.get(), [&] {
@@ -677,6 +769,8 @@ TEST_F(ControlBusTest, AFloodOfQueriesNeverHoldsBackADueEvent)
     // The tick ran while the flood was still being answered.
     EXPECT_GE(answeredAtLaunch, 0);
     EXPECT_LT(answeredAtLaunch, Calls);
+    EXPECT_TRUE(other.get());
+    EXPECT_LT(answeredBeforeOther, Calls / 2) << "answered before the other caller: " << answeredBeforeOther;
 }
 
 TEST_F(ControlBusTest, ALoopOfActionsWaitsInALimitedQueueAndTheRestIsRefusedAtOnce)

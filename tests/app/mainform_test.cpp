@@ -620,7 +620,7 @@ TEST_F(MainFormTest, TheHistorySaysWhatRanAndHowItEnded)
                              "@08:00:02\tmissing\tcould not start \"missing\": the file is not there",
                              "@08:00:01\tjob\tprogram exited with status 3 after 1.0 s",
                              "@08:00:03\tstop\tclosed \"editor\": asked 1 window to close",
-                             "@08:00:00\teditor\tprogram ended by signal 15 (SIGTERM) after 3.0 s",
+                             "@08:00:00\teditor\tprogram closed: ended by signal 15 (SIGTERM) after 3.0 s",
                              "@08:00:04\tnote\tnotification shown",
                              "@08:00:05\tmaintain\tmaintenance: nothing to do",
                              "@08:00:06\tboot\trestart asked for",

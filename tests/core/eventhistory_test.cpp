@@ -109,31 +109,70 @@ TEST_F(EventHistoryTest, AnUnreadableHistorySaysSoRatherThanLookLikeNothingRan)
     EXPECT_FALSE(history.lastWritten().isValid());
 }
 
-TEST_F(EventHistoryTest, TheSameOperatorActionAgainWithinASecondIsCountedOnItsLine)
+TEST_F(EventHistoryTest, OperatorLinesGoToTheirOwnShareAndACallersBurstIsCountedOnOneLine)
 {
     const TEvent backup = event("Backup");
+    const TEvent report = event("Report", "09:00:00");
+    const QString window, terminal = QStringLiteral(":1.7");
+    struct Call
+    {
+        QDateTime when;
+        const TEvent *event;
+        const char *action;
+        QString client;
+    };
+    std::vector<Call> calls;
     for (int i = 0; i < 12; ++i)
-        history.byOperator(at(21, 8, 0, 0, i * 80), &backup, QStringLiteral("Hold"));
-    history.byOperator(at(21, 8, 0, 1), &backup, QStringLiteral("Run"));
-    history.byOperator(at(21, 8, 0, 1, 500), &backup, QStringLiteral("Run"));
-    history.byOperator(at(21, 8, 0, 3), &backup, QStringLiteral("Run")); // a second later
-    history.byOperator(at(21, 8, 0, 3, 10), nullptr, QStringLiteral("Run")); // no next event
-    history.ended(at(21, 8, 0, 3, 20), QStringLiteral("@08:00:00"), QStringLiteral("Backup"), platform::ProgramEnd{});
-    history.byOperator(at(21, 8, 0, 3, 30), nullptr, QStringLiteral("Run"));
-    // Another schedule's launcher writes between two of them: the count starts again below.
-    TEventHistory(path).started(at(21, 8, 0, 3, 40), backup, 7);
-    history.byOperator(at(21, 8, 0, 3, 50), nullptr, QStringLiteral("Run"));
+        calls.push_back({at(21, 8, 0, 0, i * 80), &backup, "Hold", window}); // the same action again
+    const Call more[] = {
+        {at(21, 8, 0, 1), &backup, "Run", window},          // another action, past a few a second
+        {at(21, 8, 0, 1, 50), &report, "Skip", window},     // another event: the line names none
+        {at(21, 8, 0, 1, 100), nullptr, "Hold", terminal},  // another caller: a line of its own
+        {at(21, 8, 0, 1, 200), &backup, "Run", window},     // counted, not on the line above it
+        {at(21, 8, 0, 3), &backup, "Run", window},          // quiet for a second: the count is written, then this
+        {at(21, 8, 0, 3, 10), &backup, "Run", window},
+    };
+    calls.insert(calls.end(), std::begin(more), std::end(more));
+    history.started(at(21, 8, 0, 0, 500), backup, 7);
+    for (const Call &c : calls) {
+        history.byOperator(c.when, c.event, QString::fromLatin1(c.action), {}, c.client);
+        if (&c == &calls[13])
+            history.ended(at(21, 8, 0, 1, 60), QStringLiteral("@08:00:00"), QStringLiteral("Backup"),
+                          platform::ProgramEnd{});
+    }
     const QString moment = QStringLiteral("2026-12-21T08:00:0%1+01:00\t");
+    const QStringList operatorLines = {
+        moment.arg(0) + "\t\tHold, Run, Skip by the operator, 14 times",
+        moment.arg(1) + "\t\tHold by the operator",
+        moment.arg(1) + "\t\tHold, Run, Skip by the operator",
+        moment.arg(3) + "@08:00:00\tBackup\tRun by the operator, 2 times",
+    };
+    EXPECT_EQ(linesOf(dir.file(THistoryLog::OperatorFileName)), operatorLines);
     EXPECT_EQ(linesOf(path), QStringList({
-                                 moment.arg(0) + "@08:00:00\tBackup\tHold by the operator, 12 times",
-                                 moment.arg(1) + "@08:00:00\tBackup\tRun by the operator, 2 times",
-                                 moment.arg(3) + "@08:00:00\tBackup\tRun by the operator",
-                                 moment.arg(3) + "\t\tRun by the operator",
-                                 moment.arg(3) + "@08:00:00\tBackup\tprogram ended, status unknown after 0.0 s",
-                                 moment.arg(3) + "\t\tRun by the operator",
-                                 moment.arg(3) + "@08:00:00\tBackup\tstarted, process 7",
-                                 moment.arg(3) + "\t\tRun by the operator",
+                                 moment.arg(0) + "@08:00:00\tBackup\tstarted, process 7",
+                                 moment.arg(1) + "@08:00:00\tBackup\tprogram ended, status unknown after 0.0 s",
                              }));
+    // Read back, the two shares are one history in the order of their
+    // moments, a run before the operator's line of the same second.
+    const QString ended = moment.arg(1) + "@08:00:00\tBackup\tprogram ended, status unknown after 0.0 s";
+    const QString started = moment.arg(0) + "@08:00:00\tBackup\tstarted, process 7";
+    EXPECT_EQ(history.newestFirst(10), QStringList({operatorLines[3], ended, operatorLines[2], operatorLines[1],
+                                                    started, operatorLines[0]}));
+}
+
+TEST_F(EventHistoryTest, ALoopOfCallsFromOneCallerLeavesOneLineAndTheRunsStay)
+{
+    const TEvent backup = event("Backup");
+    history.launcherStarted(at(21, 8, 0, 0), QStringLiteral("1"), 1);
+    history.started(at(21, 8, 0, 0), backup, 7);
+    QDateTime t = at(21, 8, 0, 1);
+    for (int i = 0; i < 40000; ++i, t = t.addMSecs(1))
+        history.byOperator(t, &backup, QString::fromLatin1(i % 2 ? "Run" : "Hold"), {}, QStringLiteral(":1.9"));
+    // The first few are lines of their own; the rest of the loop is one.
+    const QString line = QStringLiteral("2026-12-21T08:00:01+01:00\t@08:00:00\tBackup\t%1 by the operator");
+    EXPECT_EQ(linesOf(dir.file(THistoryLog::OperatorFileName)),
+              QStringList({line.arg("Hold"), line.arg("Run"), line.arg("Hold, Run") + ", 39998 times"}));
+    EXPECT_EQ(linesOf(path).size(), 2);
 }
 
 TEST_F(EventHistoryTest, TheLaunchersOwnStartAndStopAreLinesSayingHowItStopped)
@@ -173,6 +212,8 @@ TEST(OutcomeClass, EachOutcomeTextBelongsToItsClasses)
         {"closed \"/bin/x\": asked 1 window to close", {C::Closed}},
         {"close: still running after 10 s: sent SIGTERM", {C::Closed}},
         {"nothing to close: no program launched as \"x\" runs", {C::Closed}},
+        {"program closed: ended by signal 15 (SIGTERM) after 12 s", {C::Ended, C::Closed}},
+        {"program closed: exited with status 143 after 2 s", {C::Ended, C::Closed}},
         {"did not run: its second passed on hold", {C::NotRun}},
         {"Hold by the operator, 12 times", {C::Operator}},
         {"notification shown", {C::Notification}},

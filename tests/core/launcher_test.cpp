@@ -260,3 +260,38 @@ TEST_F(LauncherTest, AForcedRowPassedInASleepOrADialogOverMidnightIsWrittenDown)
     EXPECT_TRUE(history().contains("late\tdid not run: its second passed during the configuration dialog"))
         << history().join('\n').toStdString();
 }
+
+TEST_F(LauncherTest, AHeldEventIsPassedOverWithALineAndStaysHeldAcrossAStart)
+{
+    const QString settings = dir.file("QmLaunch.ini");
+    const auto startWithSettings = [&](const QDateTime &now) {
+        TLauncher::Options options = launcherOptions(dir.file("history.log"));
+        options.scheduleKey = "aaaaaaaaaaaaaaaa";
+        options.settingsPath = settings;
+        launcher = launcherOf(table, options);
+        launcher->start(now);
+        launcher->listToday(now);
+        launcher->beginRunning(now);
+    };
+    for (const RecordSpec &fields : {ev("Before", "08:00:00", {1}), ev("Held", "08:00:05", {1}),
+                                     waitFor(ev("After it", "00:00:02", {1})), ev("Later", "08:00:10", {1})})
+        table.append(eventOf(fields));
+    Clock::setFixed(on(20, 7, 59, 50));
+    startWithSettings(on(20, 7, 59, 50));
+    EXPECT_TRUE(launcher->holdEvent(1, on(20, 7, 59, 50)));
+    EXPECT_FALSE(launcher->holdEvent(1, on(20, 7, 59, 50))) << "held already";
+    run(on(20, 7, 59, 50), on(20, 8, 0, 12));
+    // Its moment passed it over; the wait after it counted from there.
+    EXPECT_EQ(launched(), QStringList({"Before", "After it", "Later"}));
+    EXPECT_EQ(history(), QStringList({"Held\tHold event by the operator", "Before\tstarted, process 1033",
+                                      "Held\tdid not run: it is held by the operator",
+                                      "After it\tstarted, process 1034", "Later\tstarted, process 1035"}));
+
+    // The next start finds it held; released, it runs again.
+    startWithSettings(on(20, 9, 0, 0));
+    EXPECT_TRUE(launcher->isHeld(*table.at(1)));
+    EXPECT_FALSE(launcher->isHeld(*table.at(0)));
+    EXPECT_TRUE(launcher->releaseEvent(1, on(20, 9, 0, 0)));
+    startWithSettings(on(20, 9, 0, 1));
+    EXPECT_FALSE(launcher->isHeld(*table.at(1)));
+}

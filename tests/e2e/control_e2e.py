@@ -89,8 +89,8 @@ def check_no_launcher(exe, env, schedule):
         out = run(exe, env, option)
         check(out.returncode == 1 and out.stderr == "No launcher runs for the schedule %s.\n" % schedule,
               "%s with no launcher: %d %r" % (option, out.returncode, out.stderr))
-    out = run(exe, env, "--hold", "now")
-    check(out.returncode == 2 and "--hold takes no arguments" in out.stderr, "bad usage: %d %r"
+    out = run(exe, env, "--status", "now")
+    check(out.returncode == 2 and "--status takes no arguments" in out.stderr, "bad usage: %d %r"
           % (out.returncode, out.stderr))
 
 

@@ -7,6 +7,7 @@ history that is no file. Its filters (--since, --until, --event, --outcome),
 
 usage: history_cli_e2e.py QMLAUNCH
 """
+import datetime
 import json
 import os
 import subprocess
@@ -14,7 +15,7 @@ import sys
 import tempfile
 import threading
 
-from e2e_common import private_home, stop, wait_until
+from e2e_common import faked_clock, private_home, stop, wait_until
 
 
 def environment(home):
@@ -24,8 +25,10 @@ def environment(home):
     return env
 
 
-def run(qmlaunch, home, *args):
-    return subprocess.run([qmlaunch, *args], env=environment(home), capture_output=True, text=True, timeout=20)
+def run(qmlaunch, home, *args, clock=None):
+    """clock: the moment (naive UTC) the program's clock reads, for words like "yesterday"."""
+    env = environment(home) if clock is None else faked_clock(environment(home), clock)
+    return subprocess.run([qmlaunch, *args], env=env, capture_output=True, text=True, timeout=20)
 
 
 QUERIED = [
@@ -50,13 +53,16 @@ def queries(qmlaunch, home, check):
         (["--since=2026-12-24T07:00:01"], [3]),
         (["--event", "backup"], [1, 2]),
         (["--outcome", "failed"], [2]),
-        (["--outcome", "operator", "--since", "yesterday"], [3]),
         (["--event", "backup", "1"], [2]),
     ]
     for args, expected in cases:
         r = run(qmlaunch, home, "--history", *args)
         check("--history %s" % " ".join(args),
               r.returncode == 0 and r.stdout.splitlines() == [QUERIED[i] for i in expected], r)
+    # "yesterday" of a clock set to the day after the last line.
+    r = run(qmlaunch, home, "--history", "--outcome", "operator", "--since", "yesterday",
+            clock=datetime.datetime(2026, 12, 25, 12, 0))
+    check("--history --outcome operator --since yesterday", r.returncode == 0 and r.stdout.splitlines() == [QUERIED[3]], r)
     r = run(qmlaunch, home, "--history", "--event", "nothing like it")
     check("no match: exit 0, nothing out, a word on standard error",
           r.returncode == 0 and r.stdout == "" and "matches" in r.stderr, r)

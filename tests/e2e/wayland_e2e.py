@@ -324,7 +324,7 @@ def main():
             else:
                 check("close" in log_lines(xdg_log) and "sigterm" not in log_lines(xdg_log),
                       "it was asked to close, not signalled: %r" % log_lines(xdg_log))
-                check(any("program exited with status 0" in line for line in history_lines(env)),
+                check(any("program closed: exited with status 0" in line for line in history_lines(env)),
                       "it exited 0 on its close request: %r" % history_lines(env))
 
             if name not in SIGNALLED:

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <limits>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -202,6 +203,30 @@ TEST_F(HistoryLogTest, RotatesRatherThanGrowPastTheLimitKeepingFourOldFiles)
     EXPECT_EQ(contents(log.rotatedPath(2)), "old 1\n");
     EXPECT_EQ(contents(log.rotatedPath(4)), "old 3\n");
     EXPECT_FALSE(QFileInfo::exists(log.rotatedPath(5)));
+}
+
+TEST_F(HistoryLogTest, TheOperatorsLinesRotateInTheirOwnShareAndNeverPushARunOut)
+{
+    ASSERT_TRUE(append());
+    THistoryLine byOperator;
+    byOperator.when = Moment.addSecs(1);
+    byOperator.outcome = QStringLiteral("Hold by the operator");
+    byOperator.description = QString(3000, QLatin1Char('h'));
+    // Many times what both shares hold.
+    for (qint64 written = 0; written < 12 * THistoryLog::RotateSize; written += 3000)
+        ASSERT_TRUE(log.append(byOperator, THistoryLog::Share::Operator));
+    EXPECT_EQ(contents(path), MomentText + "\t@08:00:00\tBackup\tstarted, process 42\n");
+    const QString operatorPath = log.pathOf(THistoryLog::Share::Operator);
+    EXPECT_EQ(operatorPath, folder + "/operator.log");
+    EXPECT_LE(QFileInfo(operatorPath).size(), THistoryLog::RotateSize);
+    EXPECT_TRUE(QFileInfo::exists(log.rotatedPath(1, THistoryLog::Share::Operator)));
+    EXPECT_FALSE(QFileInfo::exists(log.rotatedPath(2, THistoryLog::Share::Operator)));
+    EXPECT_FALSE(QFileInfo::exists(log.rotatedPath(1)));
+    // Read back as one history, newest first: the run is the oldest line.
+    const QStringList all = log.lastLines(std::numeric_limits<int>::max());
+    ASSERT_GT(all.size(), 1);
+    EXPECT_TRUE(all.first().endsWith("started, process 42")) << qPrintable(all.first().left(80));
+    EXPECT_TRUE(all.last().contains("Hold by the operator"));
 }
 
 TEST_F(HistoryLogTest, AHistoryThatCannotBeWrittenIsReportedOnceUntilItWorksAgain)

@@ -138,3 +138,16 @@ TEST_F(SettingsFileTest, CloseGraceIsSecondsWithinItsRangeAndOutlivesAWrite)
     SettingsFile::load(path);
     EXPECT_EQ(CloseGrace, 25);
 }
+
+TEST_F(SettingsFileTest, HeldEventsAreKeptPerScheduleBesideTheOtherLines)
+{
+    write("; mine\n[Options]\nHoldConfig=1\n");
+    EXPECT_TRUE(SettingsFile::heldEvents(path, "aaaa").isEmpty());
+    SettingsFile::writeHeldEvents(path, "aaaa", {"0123456789abcdef", "fedcba9876543210"});
+    SettingsFile::writeHeldEvents(path, "bbbb", {"1111111111111111"});
+    EXPECT_EQ(SettingsFile::heldEvents(path, "aaaa"), QStringList({"0123456789abcdef", "fedcba9876543210"}));
+    EXPECT_EQ(SettingsFile::heldEvents(path, "bbbb"), QStringList({"1111111111111111"}));
+    SettingsFile::writeHeldEvents(path, "aaaa", {});
+    EXPECT_TRUE(SettingsFile::heldEvents(path, "aaaa").isEmpty());
+    EXPECT_EQ(contents(), "; mine\n[Options]\nHoldConfig=1\n\n[Held]\naaaa=\nbbbb=1111111111111111\n");
+}

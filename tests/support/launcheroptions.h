@@ -1,8 +1,12 @@
 #pragma once
 
 // A launcher's options for tests: its history at this path, the run record
-// beside it, a boot time the test chooses; no file of the schedule.
+// and the settings file beside it, a boot time the test chooses; no file of
+// the schedule.
 #include "core/launcher.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <functional>
 
@@ -11,6 +15,7 @@ inline TLauncher::Options launcherOptions(const QString &historyPath,
 {
     TLauncher::Options options;
     options.historyPath = historyPath;
+    options.settingsPath = QFileInfo(historyPath).dir().filePath(QStringLiteral("QmLaunch.ini"));
     options.noticeTitle = QStringLiteral("QmLaunch");
     options.bootTime = std::move(bootTime);
     return options;
