@@ -27,15 +27,6 @@ const QString LauncherStopped = QStringLiteral("launcher stopped");
 const QString ProgramEnded = QStringLiteral("program ");
 const QString ProgramClosed = QStringLiteral("program closed: ");
 
-bool isRunOutcome(const QString &outcome)
-{
-    for (const QString &ran : {Started, CouldNotStart, Closed, NothingToClose, RestartAsked, NotificationShown,
-                               Maintenance, Exited})
-        if (outcome.startsWith(ran))
-            return true;
-    return false;
-}
-
 QString missText(TSchedule::MissReason reason)
 {
     switch (reason) {
@@ -63,10 +54,6 @@ QString missText(TSchedule::MissReason reason)
     return {};
 }
 
-// A day's lines fit many times over in what the files hold; going back stops
-// a day before the day asked for (a clock set back may have mixed the order).
-constexpr int DaysReadBack = 1;
-
 const QString ByTheOperator = QStringLiteral(" by the operator");
 
 } // namespace
@@ -79,13 +66,6 @@ TEventHistory::TEventHistory(const QString &path)
 void TEventHistory::setFailureReport(std::function<void(const QString &)> report)
 {
     m_log.setFailureReport(std::move(report));
-}
-
-bool TEventHistory::Runs::contains(const QString &identity, const QString &dueText,
-                                   const QString &description) const
-{
-    return (!identity.isEmpty() && identities.count(identity) > 0)
-        || textsWithoutIdentity.count({dueText, THistoryLog::asField(description)}) > 0;
 }
 
 const std::vector<TEventHistory::OutcomeClassName> &TEventHistory::outcomeClassNames()
@@ -442,32 +422,6 @@ void TEventHistory::windowRoute(const QDateTime &when, const QString &text)
 bool TEventHistory::isOurs(const THistoryLine &line) const
 {
     return line.schedule.isEmpty() || m_schedule.isEmpty() || line.schedule == m_schedule;
-}
-
-TEventHistory::Runs TEventHistory::ranOn(const QDate &day) const
-{
-    Runs runs;
-    try {
-        m_log.visitNewestFirst([&](const QString &text) {
-            const auto line = THistoryLine::parse(text);
-            if (!line)
-                return true;
-            if (line->when.date() < day.addDays(-DaysReadBack))
-                return false;
-            if (line->when.date() == day && isOurs(*line) && isRunOutcome(line->outcome)) {
-                const std::pair<QString, QString> byText{line->dueText, THistoryLog::asField(line->description)};
-                runs.texts.insert(byText);
-                if (line->identity.isEmpty())
-                    runs.textsWithoutIdentity.insert(byText);
-                else
-                    runs.identities.insert(line->identity);
-            }
-            return true;
-        });
-    } catch (const EInOutError &e) {
-        runs.readError = QString::fromStdString(e.what());
-    }
-    return runs;
 }
 
 QDateTime TEventHistory::lastWritten() const

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the launcher writes to its history, each outcome in plain words, and
-// what it reads back: what ran on a day, when the launcher last wrote.
+// what it reads back: when the launcher last wrote.
 
 #include "core/schedule.h"
 #include "store/historylog.h"
@@ -51,21 +51,6 @@ public:
 
     // How the launcher came to stop.
     enum class Stop { CloseBox, ExitEvent, Signal, DisplayBroke };
-
-    // What ran on a day, by identity and, for lines without one, by due text
-    // and description.
-    struct Runs
-    {
-        std::set<QString> identities;
-        std::set<std::pair<QString, QString>> textsWithoutIdentity;
-        std::set<std::pair<QString, QString>> texts; // of every line, the identified ones too
-        // Empty when the history could be read.
-        QString readError;
-
-        bool contains(const QString &identity, const QString &dueText, const QString &description) const;
-        // By (due text, THistoryLog::asField(description)) alone, as before identities.
-        size_t count(const std::pair<QString, QString> &text) const { return texts.count(text); }
-    };
 
     // The identity a line carries for a listed row: a hash of its record
     // without the weekdays, "#", its place among identical rows.
@@ -133,8 +118,6 @@ public:
     // A way to the desktop's windows went down or came back.
     void windowRoute(const QDateTime &when, const QString &text);
 
-    // What ran on a day, in this schedule.
-    Runs ranOn(const QDate &day) const;
     // When the newest line of this schedule was written; invalid when there is none.
     QDateTime lastWritten() const;
     QString path() const { return m_log.path(); }

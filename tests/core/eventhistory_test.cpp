@@ -61,7 +61,7 @@ TEST(EventIdentity, IsTheRecordWithoutItsWeekdaysAndItsPlaceAmongIdenticalRows)
     EXPECT_NE(TEventHistory::identityText({other, 0}), first);
 }
 
-TEST_F(EventHistoryTest, TheRunsOfADayAreKnownByIdentityAndOldLinesByTheirTexts)
+TEST_F(EventHistoryTest, LinesCarryTheirIdentityAndScheduleAndTheNewestOfOnesOwnIsKnown)
 {
     // Written by an earlier version: local times, no identity.
     QFile old(path);
@@ -72,27 +72,12 @@ TEST_F(EventHistoryTest, TheRunsOfADayAreKnownByIdentityAndOldLinesByTheirTexts)
     history.setSchedule(QStringLiteral("aaaaaaaaaaaaaaaa"));
     const TEvent backup = event("Backup");
     const QString firstRow = TEventHistory::identityText({backup, 0});
-    const QString secondRow = TEventHistory::identityText({backup, 1});
     history.started(at(21, 8, 0, 0), backup, 42, firstRow);
     history.notRun(at(21, 8, 0, 1), event("Missed"), TSchedule::MissReason::OnHold,
                    TEventHistory::identityText({event("Missed"), 0}));
     TEventHistory otherSchedule(path);
     otherSchedule.setSchedule(QStringLiteral("bbbbbbbbbbbbbbbb"));
     otherSchedule.started(at(21, 9, 0, 0), event("Theirs"), 43, QStringLiteral("0000000000000000#0"));
-
-    const TEventHistory::Runs runs = history.ranOn(QDate(2026, 12, 21));
-    EXPECT_TRUE(runs.readError.isEmpty());
-    const struct { const char *name; QString identity, due, description; bool ran; } cases[] = {
-        {"by its identity", firstRow, "@08:00:00", "Backup", true},
-        {"the identical row below it did not run", secondRow, "@08:00:00", "Backup", false},
-        {"an old line by its texts", "1111111111111111#0", "@07:00:00", "Old run", true},
-        {"an old line of another day", "", "@07:00:00", "Yesterday", false},
-        {"not run is not ran", TEventHistory::identityText({event("Missed"), 0}), "@08:00:00", "Missed", false},
-        {"another schedule's run", "0000000000000000#0", "@08:00:00", "Theirs", false},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(runs.contains(c.identity, c.due, c.description), c.ran) << c.name;
-    EXPECT_EQ(runs.count({"@08:00:00", "Backup"}), 1u) << "by texts, as callers before identities ask";
 
     EXPECT_EQ(history.lastWritten(), at(21, 8, 0, 1)) << "this schedule's newest line, not the other's";
     const QStringList lines = linesOf(path);
@@ -101,11 +86,9 @@ TEST_F(EventHistoryTest, TheRunsOfADayAreKnownByIdentityAndOldLinesByTheirTexts)
                             + "\tschedule=aaaaaaaaaaaaaaaa");
 }
 
-TEST_F(EventHistoryTest, AnUnreadableHistorySaysSoRatherThanLookLikeNothingRan)
+TEST_F(EventHistoryTest, AnUnreadableHistoryHasNoNewestLine)
 {
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    const TEventHistory::Runs runs = history.ranOn(QDate(2026, 12, 21));
-    EXPECT_TRUE(runs.readError.contains(path)) << qPrintable(runs.readError);
     EXPECT_FALSE(history.lastWritten().isValid());
 }
 
@@ -195,8 +178,6 @@ TEST_F(EventHistoryTest, TheLaunchersOwnStartAndStopAreLinesSayingHowItStopped)
                                  line.arg(5).arg("launcher stopped: the display connection broke (The X11 "
                                                  "connection broke (error 1). Did the X11 server die?)"),
                              }));
-    const TEventHistory::Runs runs = history.ranOn(QDate(2026, 12, 21));
-    EXPECT_TRUE(runs.texts.empty()) << "the launcher's own lines are no event's run";
 }
 
 TEST(OutcomeClass, EachOutcomeTextBelongsToItsClasses)
