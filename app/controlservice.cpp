@@ -186,7 +186,7 @@ ControlStatus statusOf(const TLauncher &launcher)
     const TSchedule &schedule = launcher.schedule();
     ControlStatus status;
     status.mode = schedule.mode() == MODE_HOLD ? control::ModeHold : control::ModeRun;
-    status.waiting = schedule.isWaiting();
+    status.waiting = schedule.pointer() == TSchedule::Pointer::WaitingForProgram;
     status.reason = noEventReason(launcher);
     if (status.reason.isEmpty()) {
         const TSchedule::Next &next = schedule.next();
@@ -219,7 +219,7 @@ ControlRows rowsOf(const TLauncher &launcher)
     for (int r = 1; r <= schedule.todaysNum(); ++r) {
         const TEvent &e = *schedule.eventOfRow(r);
         rows.append({eventTimeText(e), eventDaysText(e), e.Desc.toQString(),
-                     r == schedule.row() && !schedule.doneForToday()});
+                     r == schedule.row() && schedule.pointer() != TSchedule::Pointer::DayDone});
     }
     return rows;
 }

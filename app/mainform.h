@@ -68,7 +68,7 @@ public:
     int16_t dayShown() const { return schedule().dayShown(); }
     const TEventArray *eventArray() const { return &m_launcher->table(); }
     const THwndArray *hwndArray() const { return &m_launcher->launched(); }
-    bool waitingForProgram() const { return schedule().isWaiting(); }
+    bool waitingForProgram() const { return schedule().pointer() == TSchedule::Pointer::WaitingForProgram; }
 
     // What the control service asks of the window.
     void raiseWindow() override;

@@ -59,7 +59,7 @@ void placeTodaysRow(RunTableEntry &entry, const TLauncher &launcher, int row,
     const QDate today = now.date();
     entry.row = row;
     entry.skipPending = launcher.skipPending(row);
-    entry.current = row == schedule.row() && !schedule.doneForToday();
+    entry.current = row == schedule.row() && schedule.pointer() != TSchedule::Pointer::DayDone;
     entry.next = nextDayRun(entry.event, today); // by the days as stored
     if (!timetext::parse(e.Time.toQString())) {
         entry.notRunning = QStringLiteral("damaged time");
@@ -72,7 +72,7 @@ void placeTodaysRow(RunTableEntry &entry, const TLauncher &launcher, int row,
             entry.next = moments::wallClock(schedule.next().due);
         return;
     }
-    if (row < schedule.row() || schedule.doneForToday() || e.TimeType == TIME_WAITFOR)
+    if (row < schedule.row() || schedule.pointer() == TSchedule::Pointer::DayDone || e.TimeType == TIME_WAITFOR)
         return; // done for today; a wait counts only once it is the next
     const std::optional<QDateTime> &moment = moments[size_t(row - 1)];
     if (moment && *moment > now)

@@ -145,8 +145,6 @@ public:
     // The pointer: the current row, from 1. It may name no listed row when
     // nothing is listed.
     int row() const { return m_row; }
-    // Every row of today has run or been passed over.
-    bool doneForToday() const { return m_done; }
     // The table position of the current row, or -1 when nothing is current.
     int currentPosition() const;
     const TEvent *currentEvent() const;
