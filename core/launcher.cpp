@@ -230,8 +230,14 @@ void TLauncher::cancelEdit(const QDateTime &now)
 {
     Announcement announce(*this);
     m_now = now;
-    if (!m_configuring)
-        return;
+    if (m_configuring)
+        readAgainAndEndEdit(now);
+}
+
+// The file as it is now, in the split shape, ends the edit; a read that fails
+// ends it on hold.
+void TLauncher::readAgainAndEndEdit(const QDateTime &now)
+{
     try {
         readDataFile(true);
     } catch (...) {
@@ -261,13 +267,7 @@ void TLauncher::reload(const QDateTime &now)
     Announcement announce(*this);
     m_now = now;
     beginConfiguration(now);
-    try {
-        readDataFile(true);
-    } catch (...) {
-        endEditOnHold(now);
-        throw;
-    }
-    endConfiguration(now, true);
+    readAgainAndEndEdit(now);
 }
 
 void TLauncher::beat()

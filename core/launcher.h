@@ -188,6 +188,7 @@ private:
     // it is listed again.
     void unlist();
     void endEditOnHold(const QDateTime &now);
+    void readAgainAndEndEdit(const QDateTime &now);
     void showListing(bool complete);
     void relistToday(const QDateTime &now);
     void resumeDay(const QDateTime &now);

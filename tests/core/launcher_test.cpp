@@ -3,7 +3,7 @@
 #include "core/launcher.h"
 #include "platform/clock.h"
 #include "support/fakedesktop.h"
-#include "support/launcheroptions.h"
+#include "support/launcherfixtures.h"
 #include "support/fixtures.h"
 #include "support/historyfields.h"
 #include "support/qtprinters.h"
@@ -31,24 +31,6 @@ QDateTime on(int day, int h, int m, int s, int ms = 0)
 }
 constexpr int Mon = 21, Wed = 23, Thu = 24;
 
-
-std::unique_ptr<TEvent> eventOf(const RecordSpec &fields)
-{
-    const QByteArray image = fixtures::record(fields);
-    auto e = std::make_unique<TEvent>();
-    e->readFrom(std::span<const uint8_t, TEvent::RecordSize>(reinterpret_cast<const uint8_t *>(image.constData()),
-                                                            TEvent::RecordSize));
-    return e;
-}
-
-// A launcher of these events (the table is the launcher's own).
-std::unique_ptr<TLauncher> launcherOf(const TEventArray &events, const TLauncher::Options &options)
-{
-    auto launcher = std::make_unique<TLauncher>(options);
-    for (int i = 0; i < events.count(); ++i)
-        launcher->table().append(std::make_unique<TEvent>(*events.at(i)));
-    return launcher;
-}
 
 RecordSpec waited(RecordSpec s)
 {
@@ -80,9 +62,7 @@ protected:
         Clock::setFixed(now);
         launcher = launcherOf(table, launcherOptions(history.isEmpty() ? dir.file("history.log") : history,
                                                      [] { return QDateTime(QDate(2026, 11, 1), QTime(0, 0)); }));
-        launcher->start(now);
-        launcher->listToday(now);
-        launcher->beginRunning(now);
+        startAt(*launcher, now);
     }
     // Every half second from a to b, both included.
     void run(const QDateTime &a, const QDateTime &b)
@@ -168,10 +148,7 @@ TEST_F(LauncherTest, AnUnreadableRunRecordCatchesNothingUpBlamesNothingAndSaysSo
     launcher = launcherOf(table, launcherOptions(dir.file("history.log")));
     QObject::connect(launcher.get(), &TLauncher::notice, [&notices](const QString &n) { notices << n; });
     const QDateTime now = on(Mon, 9, 0, 0);
-    Clock::setFixed(now);
-    launcher->start(now);
-    launcher->listToday(now);
-    launcher->beginRunning(now);
+    startAt(*launcher, now);
     EXPECT_EQ(desktop->reboots, 0);
     EXPECT_EQ(notices.filter("cannot be read").size(), 1) << notices.join('\n').toStdString();
     EXPECT_TRUE(history().filter("did not run").isEmpty()) << "what became of them is not known";
@@ -196,9 +173,7 @@ TEST_F(LauncherTest, GoingOnFromTheClockCatchesUpARestartOnlyWhenNoBootCameSince
         QDir().mkpath(dir.file(bootedSince ? "a" : "b"));
         launcher = launcherOf(table, launcherOptions(dir.file(bootedSince ? "a/history.log" : "b/history.log"),
                                                      [boot] { return boot; }));
-        launcher->start(now);
-        launcher->listToday(now);
-        launcher->beginRunning(now);
+        startAt(*launcher, now);
         EXPECT_EQ(desktop->reboots, bootedSince ? 0 : 1) << "booted since: " << bootedSince;
         EXPECT_EQ(launched(), QStringList{"job"});
     }
@@ -269,9 +244,7 @@ TEST_F(LauncherTest, AHeldEventIsPassedOverWithALineAndStaysHeldAcrossAStart)
         options.scheduleKey = "aaaaaaaaaaaaaaaa";
         options.settingsPath = settings;
         launcher = launcherOf(table, options);
-        launcher->start(now);
-        launcher->listToday(now);
-        launcher->beginRunning(now);
+        startAt(*launcher, now);
     };
     for (const RecordSpec &fields : {ev("Before", "08:00:00", {1}), ev("Held", "08:00:05", {1}),
                                      waitFor(ev("After it", "00:00:02", {1})), ev("Later", "08:00:10", {1})})

@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "store/historyline.h"
 #include "support/fakedesktop.h"
-#include "support/launcheroptions.h"
+#include "support/launcherfixtures.h"
 #include "support/fixtures.h"
 #include "support/qtprinters.h"
 #include "support/tempdir.h"
@@ -36,24 +36,6 @@ QDateTime at(int secondOfDay)
     return QDateTime(Monday, QTime(0, 0).addSecs(secondOfDay));
 }
 constexpr int H10 = 10 * 3600;
-
-std::unique_ptr<TEvent> eventOf(const RecordSpec &fields)
-{
-    const QByteArray image = fixtures::record(fields);
-    auto e = std::make_unique<TEvent>();
-    e->readFrom(std::span<const uint8_t, TEvent::RecordSize>(reinterpret_cast<const uint8_t *>(image.constData()),
-                                                            TEvent::RecordSize));
-    return e;
-}
-
-// A launcher of these events (the table is the launcher's own).
-std::unique_ptr<TLauncher> launcherOf(const TEventArray &events, const TLauncher::Options &options)
-{
-    auto launcher = std::make_unique<TLauncher>(options);
-    for (int i = 0; i < events.count(); ++i)
-        launcher->table().append(std::make_unique<TEvent>(*events.at(i)));
-    return launcher;
-}
 
 // A row as the oracle sees it: a time of day or a wait, in seconds.
 struct Row
@@ -164,10 +146,7 @@ protected:
         for (const auto &[start, stop] : runs) {
             const auto owned = launcherOf(table, launcherOptions(history, bootedLongAgo));
         TLauncher &launcher = *owned;
-            Clock::setFixed(at(start));
-            launcher.start(at(start));
-            launcher.listToday(at(start));
-            launcher.beginRunning(at(start));
+            startAt(launcher, at(start));
             for (QDateTime t = at(start).addMSecs(500); t <= at(stop); t = t.addMSecs(500)) {
                 Clock::setFixed(t);
                 launcher.tick(t);
@@ -306,10 +285,7 @@ TEST_F(StartUpTest, AWaitRowIsNotDroppedWhenItsProgramStarts)
     const QString history = dir.file("history.log");
     const auto owned = launcherOf(table, launcherOptions(history, bootedLongAgo));
         TLauncher &launcher = *owned;
-    Clock::setFixed(at(H10 - 10));
-    launcher.start(at(H10 - 10));
-    launcher.listToday(at(H10 - 10));
-    launcher.beginRunning(at(H10 - 10));
+    startAt(launcher, at(H10 - 10));
     for (QDateTime t = at(H10 - 9); t <= at(H10 + 60); t = t.addMSecs(500)) {
         Clock::setFixed(t);
         launcher.tick(t);
@@ -340,10 +316,7 @@ TEST_F(StartUpTest, EveryIdenticalRowPassedGetsItsOwnLineOnce)
     for (int start : {H10, H10 + 60}) {
         const auto owned = launcherOf(table, launcherOptions(history, bootedLongAgo));
         TLauncher &launcher = *owned;
-        Clock::setFixed(at(start));
-        launcher.start(at(start));
-        launcher.listToday(at(start));
-        launcher.beginRunning(at(start));
+        startAt(launcher, at(start));
         if (start > H10) {
             const QDateTime midnight(Monday.addDays(1), QTime(0, 0, 1));
             Clock::setFixed(midnight);
@@ -411,10 +384,7 @@ TEST_F(StartUpTest, TheFirstStartWithoutARecordRunsNothingAnEarlierLauncherMayHa
     f.write((THistoryLine::momentText(at(H10)) + "\t\t\tlauncher stopped: signal 15 (SIGTERM)\n").toUtf8());
     f.close();
     const auto owned = launcherOf(table, launcherOptions(history, bootedLongAgo));
-    Clock::setFixed(at(H10 + 3600 + 60));
-    owned->start(at(H10 + 3600 + 60));
-    owned->listToday(at(H10 + 3600 + 60));
-    owned->beginRunning(at(H10 + 3600 + 60));
+    startAt(*owned, at(H10 + 3600 + 60));
     ASSERT_EQ(desktop->launches.size(), 1u) << "only the row due after the earlier launcher stopped";
     EXPECT_EQ(desktop->launches[0].file, "after");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
