@@ -233,8 +233,10 @@ int runWindow(const WindowTraits &traits)
                 return 0;
             }
         }
-        if (xcb_connection_has_error(c))
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c); // a broken connection is still ours to free
             return 5;
+        }
     }
     recordEvent("sigterm");
     xcb_disconnect(c);
