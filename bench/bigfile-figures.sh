@@ -20,13 +20,14 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
+# The private home first: it points the session bus nowhere, and then at this one.
+. "$(dirname "$0")/../tests/support/private-home.sh"
+private_home "$work"
 dbus-daemon --session --nofork --print-address=1 --address="unix:tmpdir=$work" >"$work/bus" &
 bus_pid=$!
 while [ ! -s "$work/bus" ]; do sleep 0.05; done
 export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
 export QT_QPA_PLATFORM=offscreen QMLAUNCH_NO_ERROR_BOX=1
-. "$(dirname "$0")/../tests/support/private-home.sh"
-private_home "$work"
 
 # records N FILE: N maintenance records for every weekday at 03:00:00.
 records() {

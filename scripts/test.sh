@@ -17,14 +17,43 @@ build="${QMLAUNCH_BUILD_DIR:-$here/build}"
 # afterwards.
 guard=$(mktemp -d)
 trap 'rm -rf "$guard"' EXIT
+# ctest runs in a session of its own, and every process it starts inherits
+# a mark in its environment; whatever still has either once ctest has ended
+# (a bus, a server or a program a test left behind, re-parented to init) is
+# named, ended by its pid, and fails the run.
+mark="$$-$(date +%s%N)"
+leftovers() {
+    { grep -lsz "^QMLAUNCH_TEST_RUN=$mark\$" /proc/[0-9]*/environ | sed 's,^/proc/\([0-9]*\)/environ$,\1,'
+      ps -e -o pid= -o sid= | awk -v sid="$1" '$2 == sid { print $1 }'; } | sort -un | tr '\n' ' '
+}
+end_leftovers() {
+    # A process that was ending with its test gets a moment to go.
+    left=$(leftovers "$1")
+    [ -z "$left" ] || { sleep 2; left=$(leftovers "$1"); }
+    [ -n "$left" ] || return 0
+    echo "FAIL: the suite left these processes running:"
+    # shellcheck disable=SC2086 # a list of pids
+    ps -o pid=,ppid=,args= -p "$(echo $left | tr ' ' ,)" || true
+    # shellcheck disable=SC2086
+    kill -TERM $left 2>/dev/null || true
+    sleep 2
+    # shellcheck disable=SC2086
+    kill -KILL $(leftovers "$1") 2>/dev/null || true
+    return 1
+}
 suite() {
+    sidfile="$guard/ctest.sid"
+    # The session leader writes its pid, which is the session's id.
     (cd "$1" && env -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME="$guard" \
-        ctest --output-on-failure -j "$jobs")
+        QMLAUNCH_TEST_RUN="$mark" setsid -w sh -c 'echo $$ > "$0"; exec "$@"' "$sidfile" \
+        ctest --output-on-failure -j "$jobs") && passed=1 || passed=0
+    end_leftovers "$(cat "$sidfile")" || passed=0
     leaked=$(cd "$guard" && ls -d .config/QmLaunch.ini .local/state/qmlaunch .local/share/qmlaunch 2>/dev/null || true)
     if [ -n "$leaked" ]; then
         echo "FAIL: a test wrote the launcher's files into the caller's home: $leaked"
         exit 1
     fi
+    [ "$passed" = 1 ] || exit 1
 }
 
 suite "$build"

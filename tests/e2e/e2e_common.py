@@ -1,5 +1,8 @@
 """Shared by the end-to-end scripts: the sample schedule's record writer, and
-the pieces of a launcher's surroundings (a home of its own, a bus, a clock)."""
+the pieces of a launcher's surroundings (a home of its own, a bus, a clock).
+Importing it sets what tests/support/isolated.env says in this process's
+environment, which the programs it starts inherit: no bus but one the script
+starts itself, no accessibility bridge."""
 import datetime
 import glob
 import importlib.util
@@ -8,6 +11,28 @@ import os
 import shutil
 import subprocess
 import time
+
+
+def isolated_settings():
+    """tests/support/isolated.env as (name, value) pairs; value None for a
+    name to remove."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "isolated.env")
+    with open(path) as f:
+        lines = [line.strip() for line in f]
+    pairs = [line.split("=", 1) for line in lines if line and not line.startswith("#")]
+    return [(name, value or None) for name, value in pairs]
+
+
+def isolated_environment():
+    """The variables isolated.env sets, for an environment built from nothing."""
+    return {name: value for name, value in isolated_settings() if value is not None}
+
+
+for _name, _value in isolated_settings():
+    if _value is None:
+        os.environ.pop(_name, None)
+    else:
+        os.environ[_name] = _value
 
 
 def load_writer(path):

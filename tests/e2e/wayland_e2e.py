@@ -28,7 +28,7 @@ import sys
 import tempfile
 import time
 
-from e2e_common import (check, failures, load_writer, private_home, report, start_private_bus,
+from e2e_common import (check, failures, isolated_environment, load_writer, private_home, report, start_private_bus,
                         stop, wait_until)
 
 SKIP = 77
@@ -267,7 +267,8 @@ def main():
     processes = []
     with tempfile.TemporaryDirectory() as tmp:
         os.chmod(tmp, 0o755)
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8", **private_home(tmp)}
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8", **isolated_environment(),
+               **private_home(tmp)}
         os.makedirs(os.path.join(tmp, "system"))
         exe = install_launcher(build, env)
         folder = os.path.dirname(exe)
