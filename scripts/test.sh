@@ -41,11 +41,27 @@ end_leftovers() {
     kill -KILL $(leftovers "$1") 2>/dev/null || true
     return 1
 }
+# QMLAUNCH_TEST_DATE="2028-02-29 12:00:00" (local time, as date -d reads
+# it) runs each suite with the clock of every test process starting there
+# and going on.
+faked_clock() {
+    [ -n "${QMLAUNCH_TEST_DATE:-}" ] || return 0
+    moment=$(date -d "$QMLAUNCH_TEST_DATE" +%s) || { echo "QMLAUNCH_TEST_DATE: no date" >&2; exit 2; }
+    library=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
+    offset=$((moment - $(date +%s)))
+    case $offset in -*) ;; *) offset="+$offset" ;; esac
+    # Under AddressSanitizer the preloaded library comes before its runtime.
+    echo "LD_PRELOAD=$library FAKETIME=$offset" \
+        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+}
 suite() {
     sidfile="$guard/ctest.sid"
+    clock=$(faked_clock)
+    [ -z "$clock" ] || echo "== the clock at $QMLAUNCH_TEST_DATE${TZ:+ ($TZ)}"
     # The session leader writes its pid, which is the session's id.
+    # shellcheck disable=SC2086 # the clock's settings are words
     (cd "$1" && env -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME="$guard" \
-        QMLAUNCH_TEST_RUN="$mark" setsid -w sh -c 'echo $$ > "$0"; exec "$@"' "$sidfile" \
+        QMLAUNCH_TEST_RUN="$mark" $clock setsid -w sh -c 'echo $$ > "$0"; exec "$@"' "$sidfile" \
         ctest --output-on-failure -j "$jobs") && passed=1 || passed=0
     end_leftovers "$(cat "$sidfile")" || passed=0
     leaked=$(cd "$guard" && ls -d .config/QmLaunch.ini .local/state/qmlaunch .local/share/qmlaunch 2>/dev/null || true)

@@ -8,6 +8,7 @@ import glob
 import importlib.util
 import math
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -114,11 +115,29 @@ def start_private_bus(tmp, wrap=lambda command: command, limits=""):
 FAKETIME_LIBRARY = (glob.glob("/usr/lib/*/faketime/libfaketime.so.1") or ["libfaketime.so.1"])[0]
 
 
+def clock_offset():
+    """Seconds this script's own clock is ahead of the machine's: the whole
+    suite may run under a faked clock (FAKETIME as an offset, see
+    scripts/test.sh), which a program given a clock of its own leaves."""
+    offset = os.environ.get("FAKETIME", "") if "faketime" in os.environ.get("LD_PRELOAD", "") else ""
+    if not offset:
+        return 0
+    if not re.fullmatch(r"[+-]\d+", offset):
+        raise ValueError("FAKETIME=%r: only an offset in seconds is understood here" % offset)
+    return int(offset)
+
+
+def own_clock():
+    """The clock this script reads (a faked one, and its zone) as variables,
+    for an environment built from nothing: its programs read the same time."""
+    return {name: os.environ[name] for name in ("LD_PRELOAD", "FAKETIME", "TZ", "ASAN_OPTIONS") if name in os.environ}
+
+
 def faked_clock(env, moment):
     """env for a program whose clock reads moment (a naive UTC datetime) now and
     runs on from there. An offset, not a fixed start, so every program started
     with it reads the same clock whenever it starts."""
-    offset = math.ceil((moment - datetime.datetime.utcnow()).total_seconds())
+    offset = math.ceil((moment - datetime.datetime.utcnow()).total_seconds()) + clock_offset()
     env = dict(env, LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME="%+d" % offset, TZ="UTC")
     # Under AddressSanitizer the preloaded library comes before its runtime.
     env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))

@@ -28,8 +28,8 @@ import sys
 import tempfile
 import time
 
-from e2e_common import (check, failures, isolated_environment, load_writer, private_home, report, start_private_bus,
-                        stop, wait_until)
+from e2e_common import (check, failures, isolated_environment, load_writer, own_clock, private_home, report,
+                        start_private_bus, stop, wait_until)
 
 SKIP = 77
 NOBODY = 65534
@@ -55,7 +55,13 @@ SIGNALLED = ("weston", "gnome-off")
 def as_user(command):
     if os.getuid() != 0:
         return command
-    return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", "--"] + command
+    drop = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", "--"]
+    preload = os.environ.get("LD_PRELOAD", "")
+    if "faketime" not in preload:
+        return drop + command
+    # A faked clock keeps its state in memory that only the user who made it
+    # may open: the user's program loads it afresh.
+    return ["env", "-u", "LD_PRELOAD"] + drop + ["env", "-u", "FAKETIME_SHARED", "LD_PRELOAD=" + preload] + command
 
 
 def give_to_user(path):
@@ -268,7 +274,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         os.chmod(tmp, 0o755)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8", **isolated_environment(),
-               **private_home(tmp)}
+               **own_clock(), **private_home(tmp)}
         os.makedirs(os.path.join(tmp, "system"))
         exe = install_launcher(build, env)
         folder = os.path.dirname(exe)
