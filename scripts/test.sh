@@ -4,7 +4,8 @@
 # short run of each fuzz target over its committed seeds.
 # QMLAUNCH_QUICK=1 runs the normal build's tests only. The builds go to
 # QMLAUNCH_BUILD_DIR (./build), its -asan and -fuzz siblings; QMLAUNCH_JOBS
-# limits the jobs at once.
+# limits the jobs at once. QMLAUNCH_TEST_DATE runs the tests with the clock
+# at another moment (below).
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh" --tests -DQMLAUNCH_TESTS=ON

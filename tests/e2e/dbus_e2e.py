@@ -13,7 +13,7 @@ import sys
 import tempfile
 import time
 
-from e2e_common import launcher_copy, load_writer, private_home, start_private_bus, stop
+from e2e_common import MONDAY_NOON, faked_clock, launcher_copy, load_writer, private_home, start_private_bus, stop
 
 PYTHON = "/usr/bin/python3"  # the system's, which has dbusmock
 
@@ -64,13 +64,12 @@ def main():
 
             exe = launcher_copy(qmlaunch, tmp)
             folder = os.path.dirname(exe)
-            start = datetime.datetime.now()
-            at = lambda s: (start + datetime.timedelta(seconds=s)).strftime("%H:%M:%S")
+            at = lambda s: (MONDAY_NOON + datetime.timedelta(seconds=s)).strftime("%H:%M:%S")
             with open(os.path.join(folder, "qmlaunch.dat"), "wb") as f:
                 f.write(writer.record("Tell", at(7), action=2, force=1, filename="Backup done")
                         + writer.record("Restart", at(8), action=4, force=1)
                         + writer.record("Goodbye", at(9), action=5, force=1))
-            run_env = dict(env, QT_QPA_PLATFORM="offscreen", QMLAUNCH_NO_ERROR_BOX="1")
+            run_env = faked_clock(dict(env, QT_QPA_PLATFORM="offscreen", QMLAUNCH_NO_ERROR_BOX="1"), MONDAY_NOON)
             launcher = subprocess.Popen([exe], env=run_env)
             processes.append(launcher)
             try:

@@ -9,7 +9,6 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/../support/private-home.sh"
 private_home "$tmp"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-bus"
 unset DISPLAY WAYLAND_DISPLAY
 fail() { echo "FAIL: $*"; exit 1; }
 manual="$source/docs/qmlaunch.1"

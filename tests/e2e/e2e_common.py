@@ -127,6 +127,11 @@ def clock_offset():
     return int(offset)
 
 
+# A moment for a launcher's clock far from midnight: events due a few seconds
+# after its start fall on the same day whatever the date.
+MONDAY_NOON = datetime.datetime(2027, 3, 1, 12, 0, 0)
+
+
 def own_clock():
     """The clock this script reads (a faked one, and its zone) as variables,
     for an environment built from nothing: its programs read the same time."""

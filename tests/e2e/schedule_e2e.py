@@ -13,7 +13,7 @@ import sys
 import tempfile
 import time
 
-from e2e_common import load_writer, private_home
+from e2e_common import MONDAY_NOON, faked_clock, load_writer, private_home
 
 
 def main():
@@ -29,7 +29,7 @@ def main():
         shutil.copy(qmlaunch, exe)
         record = os.path.join(tmp, "record")
 
-        start = datetime.datetime.now()
+        start = MONDAY_NOON  # the launcher's clock
         at = lambda s: (start + datetime.timedelta(seconds=s)).strftime("%H:%M:%S")
         # Forced, so a start slowed by a busy machine still runs them, once.
         events = [
@@ -46,15 +46,13 @@ def main():
 
         env = dict(os.environ, **private_home(tmp), QMLTEST_RECORD=record, QMLTEST_MODE="window")
         env.pop("QT_QPA_PLATFORM", None)
-        # A session bus that is not there: no autolaunched one either.
-        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(tmp, "no-bus")
         wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         launcher = None
         try:
             time.sleep(1)
             version = subprocess.run([exe, "--version"], env=env, capture_output=True, text=True).stdout.split()
             title = "QmLaunch " + version[-1]
-            launcher = subprocess.Popen([exe], env=env)
+            launcher = subprocess.Popen([exe], env=faked_clock(env, start))
             # The message's own window is up before the exit event.
             seen_message = False
             deadline = time.time() + 30

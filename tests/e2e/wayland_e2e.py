@@ -28,8 +28,8 @@ import sys
 import tempfile
 import time
 
-from e2e_common import (check, failures, isolated_environment, load_writer, own_clock, private_home, report,
-                        start_private_bus, stop, wait_until)
+from e2e_common import (MONDAY_NOON, check, failures, faked_clock, isolated_environment, load_writer, own_clock,
+                        private_home, report, start_private_bus, stop, wait_until)
 
 SKIP = 77
 NOBODY = 65534
@@ -52,11 +52,12 @@ VIEW = {"sway": 1, "sway-wlr": 0, "kwin": 2, "kwin-xwayland": 2, "weston": 0, "g
 SIGNALLED = ("weston", "gnome-off")
 
 
-def as_user(command):
+def as_user(command, env=None):
+    """command run as nobody when we are root; env is the one it is given."""
     if os.getuid() != 0:
         return command
     drop = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", "--"]
-    preload = os.environ.get("LD_PRELOAD", "")
+    preload = (os.environ if env is None else env).get("LD_PRELOAD", "")
     if "faketime" not in preload:
         return drop + command
     # A faked clock keeps its state in memory that only the user who made it
@@ -282,7 +283,7 @@ def main():
         shutil.copy(xdgclient, client)
         xdg_log = os.path.join(tmp, "xdg.log")
         thief_log = os.path.join(tmp, "thief.log")
-        start = datetime.datetime.now()
+        start = MONDAY_NOON  # the launcher's clock
         at = lambda s: (start + datetime.timedelta(seconds=s)).strftime("%H:%M:%S")
         with open(os.path.join(folder, "qmlaunch.dat"), "wb") as f:
             f.write(writer.record("Native", at(8), force=1, filename=client, view=VIEW[name])
@@ -300,10 +301,10 @@ def main():
                 print("FAIL: %s did not start:" % name, open(os.path.join(tmp, "compositor.log")).read()[-2000:])
                 return 1
             # The launcher as a native Wayland client, or through Xwayland.
-            lenv = dict(wenv, QT_QPA_PLATFORM="xcb" if "DISPLAY" in wenv else "wayland")
+            lenv = faked_clock(dict(wenv, QT_QPA_PLATFORM="xcb" if "DISPLAY" in wenv else "wayland"), start)
             if name == "sway-wlr":
                 del lenv["SWAYSOCK"]
-            launcher = subprocess.Popen(as_user([exe]), env=lenv, stdout=open(os.path.join(tmp, "launcher.log"), "w"),
+            launcher = subprocess.Popen(as_user([exe], lenv), env=lenv, stdout=open(os.path.join(tmp, "launcher.log"), "w"),
                                         stderr=subprocess.STDOUT)
             processes.append(launcher)
 
@@ -355,7 +356,7 @@ def main():
                 else:
                     focused = lambda pid: kwin_active_pid(tmp, wenv) == pid
                 check(wait_until(lambda: focused(thief.pid), 10), "the other window has the focus: %r" % log_lines(thief_log))
-                second = subprocess.run(as_user([exe]), env=lenv, capture_output=True, text=True, timeout=30)
+                second = subprocess.run(as_user([exe], lenv), env=lenv, capture_output=True, text=True, timeout=30)
                 check("comes to the front" in second.stdout, "a second start asks: %r" % second.stdout)
                 check(wait_until(lambda: focused(launcher.pid), 10), "the launcher's window has the focus again")
         finally:

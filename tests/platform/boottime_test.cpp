@@ -4,7 +4,10 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <limits>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -49,9 +52,17 @@ TEST(BootTimeTest, ReadsTheBootLineAndRefusesADamagedOne)
     EXPECT_FALSE(platform::bootTime(temp.file(QStringLiteral("missing"))).isValid());
 }
 
-TEST(BootTimeTest, TheMachinesBootIsInThePast)
+// The kernel's own file, however long its lines are on this machine. Not
+// held against the clock: a test's clock may be set anywhere.
+TEST(BootTimeTest, TheMachinesBootIsItsKernelsBtime)
 {
+    std::ifstream stat("/proc/stat");
+    std::string key;
+    long long seconds = 0;
+    while (stat >> key && key != "btime")
+        stat.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    ASSERT_TRUE(stat >> seconds) << "no btime line in /proc/stat";
     const QDateTime boot = platform::bootTime();
     ASSERT_TRUE(boot.isValid());
-    EXPECT_LT(boot, QDateTime::currentDateTimeUtc());
+    EXPECT_EQ(boot.toSecsSinceEpoch(), seconds);
 }

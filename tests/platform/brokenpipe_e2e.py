@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from e2e_common import load_writer, private_home  # noqa: E402
+from e2e_common import MONDAY_NOON, faked_clock, load_writer, private_home  # noqa: E402
 
 
 def main():
@@ -25,8 +25,7 @@ def main():
         exe = os.path.join(folder, "qmlaunch")
         shutil.copy(qmlaunch, exe)
         record = os.path.join(tmp, "record")
-        start = datetime.datetime.now()
-        at = (start + datetime.timedelta(seconds=7)).strftime("%H:%M:%S")
+        at = (MONDAY_NOON + datetime.timedelta(seconds=7)).strftime("%H:%M:%S")
         # Forced, so a start slowed by a busy machine still runs them, once.
         events = [
             writer.record("Missing", at, force=1, filename=os.path.join(tmp, "no such program")),
@@ -36,9 +35,8 @@ def main():
         with open(os.path.join(folder, "qmlaunch.dat"), "wb") as f:
             f.write(b"".join(events))
 
-        env = dict(os.environ, **private_home(tmp), QT_QPA_PLATFORM="offscreen",
-                   QMLTEST_RECORD=record, QMLTEST_MODE="exit",
-                   DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(tmp, "no-bus"))
+        env = faked_clock(dict(os.environ, **private_home(tmp), QT_QPA_PLATFORM="offscreen",
+                               QMLTEST_RECORD=record, QMLTEST_MODE="exit"), MONDAY_NOON)
         env.pop("DISPLAY", None)
         reader, writer_end = os.pipe()
         os.close(reader)  # the reader is gone before the launcher starts
