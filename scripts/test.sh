@@ -25,7 +25,8 @@ trap 'rm -rf "$guard"' EXIT
 mark="$$-$(date +%s%N)"
 leftovers() {
     { grep -lsz "^QMLAUNCH_TEST_RUN=$mark\$" /proc/[0-9]*/environ | sed 's,^/proc/\([0-9]*\)/environ$,\1,'
-      ps -e -o pid= -o sid= | awk -v sid="$1" '$2 == sid { print $1 }'; } | sort -un | tr '\n' ' '
+      ps -e -o pid= -o sid= -o stat= | awk -v sid="$1" '$2 == sid && $3 !~ /^Z/ { print $1 }'; } |
+        sort -un | tr '\n' ' '
 }
 end_leftovers() {
     # A process that was ending with its test gets a moment to go.

@@ -3,6 +3,7 @@ the pieces of a launcher's surroundings (a home of its own, a bus, a clock).
 Importing it sets what tests/support/isolated.env says in this process's
 environment, which the programs it starts inherit: no bus but one the script
 starts itself, no accessibility bridge."""
+import ctypes
 import datetime
 import glob
 import importlib.util
@@ -10,6 +11,7 @@ import math
 import os
 import re
 import shutil
+import signal
 import subprocess
 import time
 
@@ -108,8 +110,18 @@ def start_private_bus(tmp, wrap=lambda command: command, limits=""):
                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                 "<allow own=\"*\"/></policy></busconfig>" % (tmp, limits))
     daemon = subprocess.Popen(wrap(["dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config]),
-                              stdout=subprocess.PIPE, text=True)
+                              stdout=subprocess.PIPE, text=True, preexec_fn=ends_with_this_script)
     return daemon, daemon.stdout.readline().strip()
+
+
+PR_SET_PDEATHSIG = 1
+
+
+def ends_with_this_script():
+    """Run in a child before its program: it gets SIGTERM when this script
+    ends, however it ends, so a script its runner killed leaves nothing
+    behind. A child that changes its user loses this."""
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 FAKETIME_LIBRARY = (glob.glob("/usr/lib/*/faketime/libfaketime.so.1") or ["libfaketime.so.1"])[0]
