@@ -45,24 +45,25 @@ end_leftovers() {
 }
 # QMLAUNCH_TEST_DATE="2028-02-29 12:00:00" (local time, as date -d reads
 # it) runs each suite with the clock of every test process starting there
-# and going on.
+# and going on; the build names what to preload (libfaketime, and a shim
+# that keeps it from leaving files in /dev/shm).
 faked_clock() {
     [ -n "${QMLAUNCH_TEST_DATE:-}" ] || return 0
     moment=$(date -d "$QMLAUNCH_TEST_DATE" +%s) || { echo "QMLAUNCH_TEST_DATE: no date" >&2; exit 2; }
-    library=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
     offset=$((moment - $(date +%s)))
     case $offset in -*) ;; *) offset="+$offset" ;; esac
     # Under AddressSanitizer the preloaded library comes before its runtime.
-    echo "LD_PRELOAD=$library FAKETIME=$offset" \
+    echo "LD_PRELOAD=$(cat "$1/tests/faketime-preload") FAKETIME=$offset" \
         "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 }
 suite() {
     sidfile="$guard/ctest.sid"
-    clock=$(faked_clock)
+    clock=$(faked_clock "$1") || exit 2
     [ -z "$clock" ] || echo "== the clock at $QMLAUNCH_TEST_DATE${TZ:+ ($TZ)}"
     # The session leader writes its pid, which is the session's id.
     # shellcheck disable=SC2086 # the clock's settings are words
-    (cd "$1" && env -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME="$guard" \
+    (cd "$1" && env -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u FAKETIME_SHARED \
+        HOME="$guard" \
         QMLAUNCH_TEST_RUN="$mark" $clock setsid -w sh -c 'echo $$ > "$0"; exec "$@"' "$sidfile" \
         ctest --output-on-failure -j "$jobs") && passed=1 || passed=0
     end_leftovers "$(cat "$sidfile")" || passed=0

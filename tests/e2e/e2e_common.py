@@ -124,7 +124,10 @@ def ends_with_this_script():
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
-FAKETIME_LIBRARY = (glob.glob("/usr/lib/*/faketime/libfaketime.so.1") or ["libfaketime.so.1"])[0]
+# libfaketime, after the build's shim that keeps it from leaving files in
+# /dev/shm (tests/CMakeLists.txt); the bare library when run by hand.
+FAKETIME_PRELOAD = os.environ.get("QMLTEST_FAKETIME_PRELOAD") or (
+    glob.glob("/usr/lib/*/faketime/libfaketime.so.1") or ["libfaketime.so.1"])[0]
 
 
 def clock_offset():
@@ -155,7 +158,7 @@ def faked_clock(env, moment):
     runs on from there. An offset, not a fixed start, so every program started
     with it reads the same clock whenever it starts."""
     offset = math.ceil((moment - datetime.datetime.utcnow()).total_seconds()) + clock_offset()
-    env = dict(env, LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME="%+d" % offset, TZ="UTC")
+    env = dict(env, LD_PRELOAD=FAKETIME_PRELOAD, FAKETIME="%+d" % offset, TZ="UTC")
     # Under AddressSanitizer the preloaded library comes before its runtime.
     env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
     return env
