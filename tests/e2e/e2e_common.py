@@ -27,8 +27,11 @@ def isolated_settings():
 
 
 def isolated_environment():
-    """The variables isolated.env sets, for an environment built from nothing."""
-    return {name: value for name, value in isolated_settings() if value is not None}
+    """The variables isolated.env sets, for an environment built from nothing,
+    with the suite's own QMLAUNCH_TEST_* (the mark scripts/test.sh finds its
+    processes by)."""
+    suite = {name: value for name, value in os.environ.items() if name.startswith("QMLAUNCH_TEST_")}
+    return dict(suite, **{name: value for name, value in isolated_settings() if value is not None})
 
 
 for _name, _value in isolated_settings():
