@@ -863,7 +863,8 @@ TEST_F(ControlBusTest, ASecondStartWhileTheFirstIsNotYetOnTheBusWaitsForIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
                                 WaitMs));
     EXPECT_EQ(answer.out, QStringLiteral("QmLaunch already runs for the schedule %1; its window comes to the front.\n")
-                              .arg(dataPath));
+                              .arg(dataPath))
+        << answer.err.toStdString();
     EXPECT_EQ(answer.code, 0);
 }
 
