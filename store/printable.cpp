@@ -1,5 +1,7 @@
 #include "printable.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isControl(char16_t u)
@@ -58,6 +60,12 @@ int hexValue(QChar c)
 
 QString escapedForLine(const QString &text, Backslashes backslashes)
 {
+    // Most texts need no escape: they are handed back as they are, shared.
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [backslashes](QChar c) {
+        return isControl(c.unicode()) || (c == QLatin1Char('\\') && backslashes == Backslashes::Escape);
+    });
+    if (plain)
+        return text;
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
