@@ -9,7 +9,6 @@
 #include "store/datafile.h"
 #include "store/eventtext.h"
 #include "store/historylog.h"
-#include "store/timetext.h"
 #include "store/ioerror.h"
 #include "store/settingsfile.h"
 
@@ -53,13 +52,14 @@ TLauncher::TLauncher(const Options &options, QObject *parent)
 
 TLauncher::~TLauncher() = default;
 
-TLauncher::Announcement::Announcement(TLauncher &launcher)
+TLauncher::Announcement::Announcement(TLauncher &launcher, const QDateTime &now)
     : m_launcher(launcher)
     , m_outermost(launcher.m_announcing++ == 0)
     , m_row(launcher.m_schedule.row())
     , m_mode(launcher.m_schedule.mode())
     , m_listing(launcher.m_listings)
 {
+    launcher.m_now = now;
 }
 
 TLauncher::Announcement::~Announcement()
@@ -115,8 +115,7 @@ void TLauncher::reportingFailures(const std::function<void()> &body)
 
 void TLauncher::start(const QDateTime &now)
 {
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     m_schedule.start(now);
     try {
         const QStringList held = SettingsFile::heldEvents(settingsPath(), m_options.scheduleKey);
@@ -147,8 +146,7 @@ void TLauncher::stopped(const QDateTime &now, TEventHistory::Stop how, int signa
 
 void TLauncher::beginRunning(const QDateTime &now)
 {
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     m_begun = true;
     setMode(m_table->count() > 0 ? MODE_RUN : MODE_HOLD, now);
     resumeDay(now);
@@ -177,8 +175,7 @@ void TLauncher::readDataFile(bool split)
 
 void TLauncher::readSchedule(const QDateTime &now)
 {
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     try {
         readDataFile(true);
     } catch (...) {
@@ -190,8 +187,7 @@ void TLauncher::readSchedule(const QDateTime &now)
 
 TEventArray &TLauncher::beginEdit(const QDateTime &now)
 {
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     beginConfiguration(now);
     try {
         readDataFile(false);
@@ -204,8 +200,7 @@ TEventArray &TLauncher::beginEdit(const QDateTime &now)
 
 void TLauncher::acceptEdit(const QDateTime &now, const EditedOptions &options)
 {
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     if (!m_configuring)
         return;
     DataFile::SaveResult saved;
@@ -228,8 +223,7 @@ void TLauncher::acceptEdit(const QDateTime &now, const EditedOptions &options)
 
 void TLauncher::cancelEdit(const QDateTime &now)
 {
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     if (m_configuring)
         readAgainAndEndEdit(now);
 }
@@ -249,8 +243,7 @@ void TLauncher::readAgainAndEndEdit(const QDateTime &now)
 
 void TLauncher::abandonEdit(const QDateTime &now)
 {
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     endEditOnHold(now);
 }
 
@@ -264,8 +257,7 @@ void TLauncher::endEditOnHold(const QDateTime &now)
 
 void TLauncher::reload(const QDateTime &now)
 {
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     beginConfiguration(now);
     readAgainAndEndEdit(now);
 }
@@ -297,8 +289,9 @@ void TLauncher::resumeDay(const QDateTime &now)
             m_schedule.recordRunOfRow(r, done->due);
             continue;
         }
-        const auto time = timetext::parse(event.Time.toQString());
-        if (!time) {
+        // Nothing for a time that is no HH:MM:SS.
+        const std::optional<QDateTime> dueOrNone = m_schedule.dueOfRow(r, above);
+        if (!dueOrNone) {
             writeMiss(event, {r, TSchedule::MissReason::DamagedTime, 0, {}}, now);
             above = now;
             continue;
@@ -308,8 +301,7 @@ void TLauncher::resumeDay(const QDateTime &now)
             m_schedule.pointAt(r, above);
             break;
         }
-        const QDateTime due = event.TimeType == TIME_WAITFOR ? above.toUTC().addSecs(time->total()).toLocalTime()
-                                                             : TSchedule::timeOfDayOn(day, time->total());
+        const QDateTime due = *dueOrNone;
         m_schedule.pointAt(r, above, due);
         if (due.toSecsSinceEpoch() >= now.toSecsSinceEpoch()) {
             current = r;
@@ -379,8 +371,7 @@ void TLauncher::unlist()
 
 void TLauncher::listToday(const QDateTime &now)
 {
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     showListing(m_schedule.listDay(int16_t(moments::weekdayOf(now.date())), now.date()));
 }
 
@@ -430,8 +421,7 @@ void TLauncher::noteIdentities()
 
 void TLauncher::skip(const QDateTime &now, bool byOperator, const QString &client)
 {
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     if (byOperator)
         m_history->byOperator(now, m_schedule.currentEvent(), QStringLiteral("Skip"), {}, client);
     if (m_schedule.currentEvent()) {
@@ -445,8 +435,7 @@ void TLauncher::skip(const QDateTime &now, bool byOperator, const QString &clien
 
 void TLauncher::hold(const QDateTime &now, bool byOperator, const QString &client)
 {
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     // Holding again changes nothing, and writes nothing.
     if (byOperator && m_schedule.mode() == MODE_HOLD)
         return;
@@ -457,8 +446,7 @@ void TLauncher::hold(const QDateTime &now, bool byOperator, const QString &clien
 
 void TLauncher::run(const QDateTime &now, bool byOperator, const QString &client)
 {
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     if (byOperator && m_schedule.mode() == MODE_RUN)
         return;
     if (byOperator)
@@ -468,8 +456,7 @@ void TLauncher::run(const QDateTime &now, bool byOperator, const QString &client
 
 bool TLauncher::runNow(int row, const QDateTime &now, const QString &client)
 {
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     if (row < 1 || row > m_schedule.todaysNum())
         return false;
     const TEvent event = *m_schedule.eventOfRow(row);
@@ -480,8 +467,7 @@ bool TLauncher::runNow(int row, const QDateTime &now, const QString &client)
 
 bool TLauncher::skipNext(int row, const QDateTime &now, const QString &client)
 {
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     if (row < 1 || row > m_schedule.todaysNum())
         return false;
     if (row == m_schedule.row()) {
@@ -572,8 +558,7 @@ void TLauncher::moveOn(const QDateTime &now)
 
 void TLauncher::beginConfiguration(const QDateTime &now)
 {
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     setMode(MODE_HOLD, now);
     m_configuring = true;
     m_configurationOpened = now;
@@ -588,8 +573,7 @@ void TLauncher::beginConfiguration(const QDateTime &now)
 
 void TLauncher::endConfiguration(const QDateTime &now, bool completed)
 {
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     const QDateTime opened = m_configurationOpened;
     m_configuring = false;
     m_schedule.endConfiguration(now);
@@ -690,8 +674,7 @@ void TLauncher::tick(const QDateTime &now)
 {
     if (m_closing)
         return;
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     m_schedule.noteTick(now);
     // While the configuration dialog edits the table the day is not listed
     // anew: that waits for the dialog's end, which lists today in any case.
@@ -908,8 +891,7 @@ void TLauncher::sessionEnded(uint16_t instance)
         return;
     // A wait-for row counts from here; the pointer stays where it is.
     const QDateTime now = platform::Clock::now();
-    Announcement announce(*this);
-    m_now = now;
+    Announcement announce(*this, now);
     m_schedule.programEnded(instance, now);
 }
 

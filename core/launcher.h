@@ -170,7 +170,7 @@ private:
     class Announcement
     {
     public:
-        explicit Announcement(TLauncher &launcher);
+        Announcement(TLauncher &launcher, const QDateTime &now);
         ~Announcement();
         Announcement(const Announcement &) = delete;
         Announcement &operator=(const Announcement &) = delete;

@@ -299,8 +299,13 @@ int TSchedule::timeOfDayRowDueAfter(int row, const QDateTime &after) const
 
 void TSchedule::setNextLaterDay(const QDateTime &now)
 {
-    m_next = Next{};
     const QDate from = m_dateShown.isValid() ? m_dateShown : now.date();
+    // Asked at every tick once the day is done: the same listing and date
+    // give the same answer.
+    if (m_laterDayFor == std::pair(m_listing, from) && m_next.laterDay)
+        return;
+    m_laterDayFor = std::pair(m_listing, from);
+    m_next = Next{};
     for (int ahead = 1; ahead <= 7 && m_table; ++ahead) {
         const QDate date = from.addDays(ahead);
         const int weekday = moments::weekdayOf(date);

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <set>
 #include <vector>
 
@@ -152,6 +153,9 @@ public:
     // The current row's due second; nothing while it waits for a program or
     // its time is damaged.
     std::optional<QDateTime> dueOfCurrentRow() const { return dueOfCurrent(); }
+    // A listed row's due second, its wait counted from `since`; nothing for
+    // a damaged time (or a wait with no moment to count from).
+    std::optional<QDateTime> dueOfRow(int row, const QDateTime &since) const;
     // The current row became current at this moment (a wait counts from it).
     QDateTime currentSince() const { return m_since; }
 
@@ -240,7 +244,6 @@ private:
     void closeStretch(MissReason reason, const QDateTime &now);
     void makeCurrent(int row, const QDateTime &since);
     std::optional<QDateTime> dueOfCurrent() const;
-    std::optional<QDateTime> dueOfRow(int row, const QDateTime &since) const;
     // The first time-of-day row below `row` due after `after` (any, when
     // `after` is invalid); 0 when none.
     int timeOfDayRowDueAfter(int row, const QDateTime &after) const;
@@ -270,6 +273,8 @@ private:
 
     QDateTime m_started;
     Next m_next;
+    // The listing and date the later day's next event was worked out for.
+    std::optional<std::pair<quint64, QDate>> m_laterDayFor;
 
     // Each event that ran, with the second it last ran for, so a repeated
     // hour or a reload never runs one event twice.

@@ -3,6 +3,7 @@
 #include "core/launcher.h"
 #include "platform/clock.h"
 #include "support/fakedesktop.h"
+#include "support/installeddesktop.h"
 #include "support/launcherfixtures.h"
 #include "support/fixtures.h"
 #include "support/historyfields.h"
@@ -41,17 +42,9 @@ RecordSpec waited(RecordSpec s)
 class LauncherTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        auto fake = std::make_unique<testsupport::FakeDesktop>();
-        desktop = fake.get();
-        platform::setDesktop(std::move(fake));
-    }
     void TearDown() override
     {
         launcher.reset();
-        platform::setDesktop(nullptr);
-        Clock::setFixed({});
         ResumeByClock = 0;
     }
 
@@ -83,7 +76,7 @@ protected:
 
     testsupport::TempDir dir;
     int historyFrom = 2; // the fields after the moment and the due text
-    testsupport::FakeDesktop *desktop = nullptr;
+    InstalledDesktop<testsupport::FakeDesktop> desktop;
     TEventArray table;
     std::unique_ptr<TLauncher> launcher;
 };

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "store/historyline.h"
 #include "support/fakedesktop.h"
+#include "support/installeddesktop.h"
 #include "support/launcherfixtures.h"
 #include "support/fixtures.h"
 #include "support/qtprinters.h"
@@ -110,16 +111,8 @@ Outcomes oracle(const std::vector<Row> &rows, const std::vector<std::pair<int, i
 class StartUpTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        auto fake = std::make_unique<testsupport::FakeDesktop>();
-        desktop = fake.get();
-        platform::setDesktop(std::move(fake));
-    }
     void TearDown() override
     {
-        platform::setDesktop(nullptr);
-        Clock::setFixed({});
         ResumeByClock = 0;
     }
     static std::string timeText(int seconds)
@@ -133,12 +126,12 @@ protected:
     {
         table.clear();
         for (const Row &r : day) {
-            RecordSpec spec = ev(r.name, timeText(r.seconds), {2});
+            RecordSpec fields = ev(r.name, timeText(r.seconds), {2});
             if (r.wait)
-                spec = waitFor(spec);
+                fields = waitFor(fields);
             if (r.forced)
-                spec = forced(spec);
-            table.append(eventOf(spec));
+                fields = forced(fields);
+            table.append(eventOf(fields));
         }
         const QString folder = dir.file(QString("run%1").arg(++simulations));
         QDir().mkpath(folder);
@@ -210,7 +203,7 @@ protected:
     }
 
     testsupport::TempDir dir;
-    testsupport::FakeDesktop *desktop = nullptr;
+    InstalledDesktop<testsupport::FakeDesktop> desktop;
     TEventArray table;
     std::vector<Row> day = Day;
     std::vector<std::string> names; // of random days' rows
@@ -279,9 +272,9 @@ TEST_F(StartUpTest, AWaitRowIsNotDroppedWhenItsProgramStarts)
     table.clear();
     RecordSpec launch = ev("editor", "10:00:00", {2});
     launch.wait = 1;
-    for (const RecordSpec &spec : {launch, waitFor(ev("after", "00:00:05", {2})), ev("earlier", "09:00:00", {2}),
+    for (const RecordSpec &fields : {launch, waitFor(ev("after", "00:00:05", {2})), ev("earlier", "09:00:00", {2}),
                                    ev("later", "10:10:00", {2})})
-        table.append(eventOf(spec));
+        table.append(eventOf(fields));
     const QString history = dir.file("history.log");
     const auto owned = launcherOf(table, launcherOptions(history, bootedLongAgo));
         TLauncher &launcher = *owned;
@@ -375,9 +368,9 @@ TEST_F(StartUpTest, TheFirstStartWithoutARecordRunsNothingAnEarlierLauncherMayHa
 {
     ResumeByClock = 1;
     table.clear();
-    for (const RecordSpec &spec : {forced(ev("backup", "09:00:00", {2})), ev("report", "09:30:00", {2}),
+    for (const RecordSpec &fields : {forced(ev("backup", "09:00:00", {2})), ev("report", "09:30:00", {2}),
                                    forced(ev("after", "10:30:00", {2}))})
-        table.append(eventOf(spec));
+        table.append(eventOf(fields));
     const QString history = dir.file("history.log");
     QFile f(history);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
