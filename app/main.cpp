@@ -23,6 +23,7 @@
 #include "store/historylog.h"
 #include "store/settingsfile.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QTextStream>
 #include <QThreadPool>
@@ -211,19 +212,30 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
     TNoticeWindow notices;
     QObject::connect(&platform::desktop(), &platform::Desktop::noticeNotDelivered, &notices, &TNoticeWindow::add);
 
+    // Stopped by a signal: the history says so, and the launcher ends as by
+    // its close box. The schedule runs from the window's creation on, while
+    // the splash shows too, so the signals are caught from before it; a
+    // dialog of the start-up has a loop of its own, and ends with them.
+    platform::StopSignals stopSignals;
+    bool stopped = false;
+    QObject::connect(&stopSignals, &platform::StopSignals::received, &app, [&stopped](int sig) {
+        stopped = true;
+        if (TLauncher *launcher = MainForm ? MainForm->launcher() : nullptr)
+            launcher->stopped(platform::Clock::now(), TEventHistory::Stop::Signal, sig);
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isModal() && dialog->isVisible())
+                dialog->reject();
+        QCoreApplication::quit();
+    });
     MainFormOptions options;
     options.arguments = arguments;
     auto *form = new TMainForm(options);
     g_form = form;
+    if (stopped) {
+        delete form;
+        return 0;
+    }
     QObject::connect(form, &TMainForm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    // Stopped by a signal: the history says so, and the launcher ends as
-    // by its close box.
-    platform::StopSignals stopSignals;
-    QObject::connect(&stopSignals, &platform::StopSignals::received, form, [form](int sig) {
-        if (TLauncher *launcher = form->launcher())
-            launcher->stopped(platform::Clock::now(), TEventHistory::Stop::Signal, sig);
-        QCoreApplication::quit();
-    });
     form->show();
     service.attach(form->launcher(), form);
     const int result = app.exec();

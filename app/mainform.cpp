@@ -264,7 +264,8 @@ void TMainForm::FormCreate()
 
     guarded([this] {
         Credits->SetRunning(true);
-        if (ComLine == 1)
+        // A launcher stopped while the splash showed opens no dialog.
+        if (ComLine == 1 && !m_launcher->hasStopped())
             Smiley1Click();
     });
 }

@@ -97,6 +97,7 @@ public:
     // The launcher stops: the history says how, once (words: what the
     // display said, for Stop::DisplayBroke).
     void stopped(const QDateTime &now, TEventHistory::Stop how, int signal = 0, const QString &words = QString());
+    bool hasStopped() const { return m_stopWritten; }
 
     // Every beat of the heartbeat: tick() at the clock's present moment.
     void beat();
