@@ -257,18 +257,20 @@ ControlService::~ControlService()
 
 bool ControlService::takeNames(QDBusConnection &bus)
 {
+    // The object is there before the name is: a caller that sees the name
+    // appear and calls at once finds someone to answer.
+    allowLongestMessage(bus);
+    if (!bus.registerObject(control::ObjectPath, m_endpoint)) {
+        m_registrationError = QStringLiteral("%1 is in use on this connection").arg(control::ObjectPath);
+        return false;
+    }
     QDBusConnectionInterface *daemon = bus.interface();
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = daemon->registerService(
         m_busName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+        bus.unregisterObject(control::ObjectPath);
         const bool taken = daemon->isServiceRegistered(m_busName).value();
         m_registrationError = taken ? QStringLiteral("%1 is taken").arg(m_busName) : reply.error().message();
-        return false;
-    }
-    allowLongestMessage(bus);
-    if (!bus.registerObject(control::ObjectPath, m_endpoint)) {
-        m_registrationError = QStringLiteral("%1 is in use on this connection").arg(control::ObjectPath);
-        daemon->unregisterService(m_busName);
         return false;
     }
     // Best effort: the common name goes to the next launcher in the queue
