@@ -1,7 +1,8 @@
 #include "controlclient.h"
 
-#include "platform/activationtoken.h"
 #include "core/runtable.h"
+#include "platform/activationtoken.h"
+#include "platform/clock.h"
 #include "platform/instancelock.h"
 #include "store/printable.h"
 
@@ -58,80 +59,6 @@ QString printable(const QString &text)
 constexpr int StartingWaitMs = 5000;
 constexpr int StartingPollMs = 100;
 
-// A moment as the launcher writes it, ISO 8601 with its offset
-// ("2026-12-20T08:00:00+01:00", "...Z"): its wall clock there, and the
-// seconds since the epoch. Read by hand: a thousand rows through QDateTime's
-// parser and zone conversions cost more than the rest of the table.
-struct IsoMoment
-{
-    QDate date;
-    int hour = 0, minute = 0, second = 0;
-    qint64 epochSeconds = 0;
-};
-
-std::optional<IsoMoment> isoMoment(const QJsonValue &value)
-{
-    if (!value.isString())
-        return std::nullopt;
-    const QString text = value.toString();
-    const auto number = [&text](qsizetype from, qsizetype digits, int &out) {
-        out = 0;
-        for (qsizetype i = from; i < from + digits; ++i) {
-            if (i >= text.size() || !text[i].isDigit())
-                return false;
-            out = out * 10 + text[i].digitValue();
-        }
-        return true;
-    };
-    IsoMoment m;
-    int year = 0, month = 0, day = 0, offsetHours = 0, offsetMinutes = 0;
-    if (text.size() < 20 || !number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day)
-        || text[10] != QLatin1Char('T') || !number(11, 2, m.hour) || !number(14, 2, m.minute)
-        || !number(17, 2, m.second))
-        return std::nullopt;
-    int sign = 0;
-    if (text.size() == 20 && text[19] == QLatin1Char('Z'))
-        sign = 1;
-    else if (text.size() == 25 && (text[19] == QLatin1Char('+') || text[19] == QLatin1Char('-'))
-             && number(20, 2, offsetHours) && number(23, 2, offsetMinutes))
-        sign = text[19] == QLatin1Char('+') ? 1 : -1;
-    m.date = QDate(year, month, day);
-    if (sign == 0 || !m.date.isValid() || m.hour > 23 || m.minute > 59 || m.second > 60)
-        return std::nullopt;
-    constexpr qint64 EpochDay = 2440588; // the Julian day of 1970-01-01
-    m.epochSeconds = (m.date.toJulianDay() - EpochDay) * 86400 + m.hour * 3600 + m.minute * 60 + m.second
-                   - sign * (offsetHours * 3600 + offsetMinutes * 60);
-    return m;
-}
-
-// "Sun 2026-12-20 08:00:00": the moment's day and time where the launcher runs.
-QString dayAndTime(const std::optional<IsoMoment> &m)
-{
-    if (!m)
-        return QStringLiteral("-");
-    static const char *const Days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    // The C library's formatting: QString::asprintf grows its text a piece at a time.
-    char text[40];
-    const int n = std::snprintf(text, sizeof text, "%s %04d-%02d-%02d %02d:%02d:%02d", Days[m->date.dayOfWeek() - 1],
-                                m->date.year(), m->date.month(), m->date.day(), m->hour, m->minute, m->second);
-    return QString::fromLatin1(text, std::clamp(n, 0, int(sizeof text) - 1));
-}
-
-QString daysShort(const QJsonArray &days)
-{
-    if (days.size() == 7)
-        return QStringLiteral("every day");
-    QStringList names;
-    for (const QJsonValue &d : days)
-        names << d.toString().left(3);
-    return names.isEmpty() ? QStringLiteral("no day") : names.join(QLatin1Char(','));
-}
-
-QString orDash(const QString &text)
-{
-    return text.isEmpty() ? QStringLiteral("-") : text;
-}
-
 } // namespace
 
 QString timeUntil(const QDateTime &moment, const QDateTime &now)
@@ -139,83 +66,12 @@ QString timeUntil(const QDateTime &moment, const QDateTime &now)
     return secondsLeftText(now.secsTo(moment));
 }
 
-QString secondsLeftText(qint64 left)
-{
-    const bool past = left < 0;
-    left = std::abs(left);
-    if (left == 0)
-        return QStringLiteral("now");
-    const qint64 days = left / 86400, hours = left % 86400 / 3600, minutes = left % 3600 / 60, seconds = left % 60;
-    QString text;
-    if (days > 0)
-        text = QStringLiteral("%1d %2h").arg(days).arg(hours);
-    else if (hours > 0)
-        text = QStringLiteral("%1h %2min").arg(hours).arg(minutes);
-    else if (minutes > 0)
-        text = QStringLiteral("%1min %2s").arg(minutes).arg(seconds);
-    else
-        text = QStringLiteral("%1s").arg(seconds);
-    return past ? text + QStringLiteral(" ago") : QStringLiteral("in ") + text;
-}
-
 QString eventsText(const QJsonObject &document, const QDateTime &now)
 {
-    const QJsonArray events = document.value(QStringLiteral("events")).toArray();
-    if (events.isEmpty())
-        return QStringLiteral("The schedule has no events.\n");
-    const qint64 nowSeconds = now.toSecsSinceEpoch();
-    QList<QStringList> table = {{QStringLiteral("TODAY"), QStringLiteral("TIME"), QStringLiteral("DAYS"),
-                                 QStringLiteral("NEXT"), QStringLiteral("LEFT"), QStringLiteral("LAST"),
-                                 QStringLiteral("OUTCOME"), QStringLiteral("ACTION"), QStringLiteral("EVENT")}};
-    for (const QJsonValue &value : events) {
-        const QJsonObject e = value.toObject();
-        const QJsonValue row = e.value(QStringLiteral("todaysRow"));
-        QString today = row.toInt() > 0 ? QString::number(row.toInt()) : QStringLiteral("-");
-        if (e.value(QStringLiteral("current")).toBool())
-            today = QLatin1Char('>') + today;
-        QStringList notes;
-        if (const QString notRunning = e.value(QStringLiteral("notRunning")).toString(); !notRunning.isEmpty())
-            notes << notRunning;
-        if (e.value(QStringLiteral("held")).toBool())
-            notes << QStringLiteral("held");
-        if (e.value(QStringLiteral("skipNext")).toBool())
-            notes << QStringLiteral("skip pending");
-        if (!notes.isEmpty())
-            today += QStringLiteral(" (%1)").arg(notes.join(QStringLiteral(", ")));
-        const bool wait = e.value(QStringLiteral("wait")).toBool();
-        const QString time = (wait ? QLatin1Char('+') : QLatin1Char('@')) + e.value(QStringLiteral("time")).toString();
-        const std::optional<IsoMoment> next = isoMoment(e.value(QStringLiteral("next")));
-        const QString left = next ? secondsLeftText(next->epochSeconds - nowSeconds) : QStringLiteral("-");
-        QString action = e.value(QStringLiteral("action")).toString();
-        if (e.value(QStringLiteral("forced")).toBool())
-            action += QStringLiteral(",forced");
-        QString event = QLatin1Char('"') + e.value(QStringLiteral("description")).toString() + QLatin1Char('"');
-        if (const QString target = e.value(QStringLiteral("target")).toString(); !target.isEmpty())
-            event += QLatin1Char(' ') + target;
-        table.append({today, time, daysShort(e.value(QStringLiteral("days")).toArray()), dayAndTime(next), left,
-                      dayAndTime(isoMoment(e.value(QStringLiteral("lastRun")))),
-                      orDash(e.value(QStringLiteral("lastOutcome")).toString()), action, event});
-    }
-    QList<qsizetype> widths(table.first().size(), 0);
-    for (QStringList &line : table)
-        for (qsizetype c = 0; c < line.size(); ++c) {
-            line[c] = printable(line[c]);
-            widths[c] = std::max(widths[c], line[c].size());
-        }
-    qsizetype width = 0;
-    for (qsizetype w : widths)
-        width += w + 2;
-    QString text;
-    text.reserve(table.size() * width);
-    for (const QStringList &line : table) {
-        for (qsizetype c = 0; c < line.size(); ++c) {
-            text += line[c];
-            if (c + 1 < line.size())
-                text += QString(widths[c] + 2 - line[c].size(), QLatin1Char(' '));
-        }
-        text += QLatin1Char('\n');
-    }
-    return text;
+    QList<ListRow> rows;
+    for (const QJsonValue &event : document.value(QStringLiteral("events")).toArray())
+        rows.append(listRowOf(event.toObject()));
+    return listText(rows, now.toSecsSinceEpoch());
 }
 
 QJsonObject statusJson(const ControlStatus &status, const QDateTime &asked)
@@ -288,7 +144,7 @@ int ControlClient::run(const CommandLine &line, QTextStream &out, QTextStream &e
     case ControlCommand::Status:
         return line.json() ? printStatusJson(out, err) : printStatus(out, err);
     case ControlCommand::List:
-        return printEvents(line.json(), out, err);
+        return line.json() ? printEvents(true, out, err) : printTable(out, err);
     case ControlCommand::RunNow:
         return oneEvent(QStringLiteral("RunNow"), line.argument, out, err);
     case ControlCommand::SkipNext:
@@ -339,7 +195,21 @@ int ControlClient::printEvents(bool json, QTextStream &out, QTextStream &err)
     if (json)
         out << QString::fromUtf8(QJsonDocument(document).toJson());
     else
-        out << eventsText(document, QDateTime::currentDateTime());
+        out << eventsText(document, platform::Clock::now());
+    return exitcode::Done;
+}
+
+int ControlClient::printTable(QTextStream &out, QTextStream &err)
+{
+    const QDBusMessage reply = call(QStringLiteral("Table"));
+    // A launcher of an older version has the events only as JSON.
+    if (reply.type() == QDBusMessage::ErrorMessage && QDBusError(reply).type() == QDBusError::UnknownMethod)
+        return printEvents(false, out, err);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return failed(reply, err);
+    ControlTable lines;
+    reply.arguments().first().value<QDBusArgument>() >> lines;
+    out << listText(lines, platform::Clock::now().toSecsSinceEpoch());
     return exitcode::Done;
 }
 
@@ -352,7 +222,7 @@ int ControlClient::run(ControlCommand command, QTextStream &out, QTextStream &er
     case ControlCommand::Status:
         return printStatus(out, err);
     case ControlCommand::List:
-        return printEvents(false, out, err);
+        return printTable(out, err);
     case ControlCommand::Hold:
         method = "Hold";
         break;

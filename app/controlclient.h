@@ -40,6 +40,7 @@ private:
     int printStatus(QTextStream &out, QTextStream &err);
     int printStatusJson(QTextStream &out, QTextStream &err);
     int printEvents(bool json, QTextStream &out, QTextStream &err);
+    int printTable(QTextStream &out, QTextStream &err);
     int oneEvent(const QString &method, const QString &event, QTextStream &out, QTextStream &err);
     int failed(const QDBusMessage &reply, QTextStream &err);
     int noLauncher(const QString &busProblem, QTextStream &err);
@@ -57,7 +58,5 @@ QString statusText(const ControlStatus &status);
 QString eventsText(const QJsonObject &document, const QDateTime &now);
 // How long until a moment: "in 2h 5min", "in 40s"; "now" and "5min ago".
 QString timeUntil(const QDateTime &moment, const QDateTime &now);
-// The same of a number of seconds ahead (negative: gone).
-QString secondsLeftText(qint64 left);
 // --status --json, as asked at this moment.
 QJsonObject statusJson(const ControlStatus &status, const QDateTime &asked);

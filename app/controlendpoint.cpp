@@ -142,6 +142,17 @@ const QString &ControlSnapshot::eventsJson() const
     return m_eventsJson;
 }
 
+const ControlTable &ControlSnapshot::table() const
+{
+    std::call_once(m_tableMade, [this] {
+        const QJsonArray array = runTableJson(events);
+        m_table.reserve(array.size());
+        for (const QJsonValue &event : array)
+            m_table.append(listRowOf(event.toObject()));
+    });
+    return m_table;
+}
+
 QString ControlEndpoint::eventsDocument(const ControlSnapshot &snapshot) const
 {
     // The events as the snapshot made them, and the rest as of this call,
@@ -163,6 +174,16 @@ QString ControlEndpoint::Events()
     }
     const std::shared_ptr<const ControlSnapshot> s = runningSnapshot();
     return s ? eventsDocument(*s) : QString();
+}
+
+ControlTable ControlEndpoint::Table()
+{
+    if (calledFromDBus()) {
+        queueQuery(Query::Table);
+        return {};
+    }
+    const std::shared_ptr<const ControlSnapshot> s = runningSnapshot();
+    return s ? s->table() : ControlTable();
 }
 
 void ControlEndpoint::queueQuery(Query query)
@@ -217,10 +238,17 @@ void ControlEndpoint::answer(const QueuedQuery &queued)
         return;
     }
     QDBusConnection bus = queued.bus;
-    if (queued.query == Query::Rows)
+    switch (queued.query) {
+    case Query::Rows:
         bus.send(queued.call.createReply(QVariant::fromValue(s->rows)));
-    else
+        break;
+    case Query::Events:
         bus.send(queued.call.createReply(eventsDocument(*s)));
+        break;
+    case Query::Table:
+        bus.send(queued.call.createReply(QVariant::fromValue(s->table())));
+        break;
+    }
 }
 
 void ControlEndpoint::handOver(ControlAction action, const QString &argument, const QString &token)

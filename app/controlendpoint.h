@@ -35,10 +35,14 @@ struct ControlSnapshot
     // The events as the Events document's array, made once, by the first
     // call that asks (on the bus's thread, never the launcher's).
     const QString &eventsJson() const;
+    // The same as the lines of the Table answer, made once as well.
+    const ControlTable &table() const;
 
 private:
     mutable std::once_flag m_eventsJsonMade;
     mutable QString m_eventsJson;
+    mutable std::once_flag m_tableMade;
+    mutable ControlTable m_table;
 };
 
 // What the bus may ask the launcher to do; carried out on its thread.
@@ -46,10 +50,10 @@ enum class ControlAction { Hold, Run, Skip, Reload, Configure, Activate, RunNow,
 
 // The object on the bus (the interface of org.kestrion.QmLaunch.Control.xml,
 // through the adaptor the build generates from it). It lives in a thread of
-// its own, so no query waits for the launcher's tick: Status, Rows, Events
-// and the properties are answered from the latest snapshot; every other call
+// its own, so no query waits for the launcher's tick: Status, Rows, Events,
+// Table and the properties are answered from the latest snapshot; every other call
 // is handed to the control service and answered once the launcher has done it.
-// The large answers (Rows, Events) wait in a queue for each caller and are
+// The large answers (Rows, Events, Table) wait in a queue for each caller and are
 // answered one caller at a time in turn, a slice at a time, while little
 // of what was answered is still on its way out: a caller's flood of them
 // holds up neither another caller's call nor the launcher, and never piles
@@ -77,6 +81,7 @@ public:
                    QString &due, QStringList &held, bool &nextHeld);
     ControlRows Rows();
     QString Events();
+    ControlTable Table();
     void Hold() { handOver(ControlAction::Hold); }
     void Run() { handOver(ControlAction::Run); }
     void Skip() { handOver(ControlAction::Skip); }
@@ -93,7 +98,7 @@ public:
     void RunEvent(const QString &event) { handOver(ControlAction::RunEvent, event); }
 
 private:
-    enum class Query { Rows, Events };
+    enum class Query { Rows, Events, Table };
     struct QueuedQuery
     {
         QDBusMessage call;

@@ -43,6 +43,8 @@ void registerTypes()
     std::call_once(once, [] {
         qDBusRegisterMetaType<ControlRow>();
         qDBusRegisterMetaType<ControlRows>();
+        qDBusRegisterMetaType<ListRow>();
+        qDBusRegisterMetaType<ControlTable>();
     });
 }
 
@@ -61,5 +63,26 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, ControlRow &row)
     argument.beginStructure();
     argument >> row.time >> row.days >> row.description >> row.current;
     argument.endStructure();
+    return argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const ListRow &row)
+{
+    argument.beginStructure();
+    argument << row.today << row.time << row.days << row.next << row.nextEpoch.has_value()
+             << qlonglong(row.nextEpoch.value_or(0)) << row.last << row.outcome << row.action << row.event;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, ListRow &row)
+{
+    bool hasNext = false;
+    qlonglong nextEpoch = 0;
+    argument.beginStructure();
+    argument >> row.today >> row.time >> row.days >> row.next >> hasNext >> nextEpoch >> row.last >> row.outcome
+        >> row.action >> row.event;
+    argument.endStructure();
+    row.nextEpoch = hasNext ? std::optional<qint64>(nextEpoch) : std::nullopt;
     return argument;
 }

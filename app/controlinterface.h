@@ -3,6 +3,8 @@
 // What the control service on the session bus and the command-line options
 // that talk to it share: its names and the shapes of its answers. The
 // interface itself is app/org.kestrion.QmLaunch.Control.xml.
+#include "core/runtable.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -81,3 +83,11 @@ QDBusArgument &operator<<(QDBusArgument &argument, const ControlRow &row);
 const QDBusArgument &operator>>(const QDBusArgument &argument, ControlRow &row);
 
 Q_DECLARE_METATYPE(ControlRow)
+
+// A line of qmlaunch --list (core/runtable.h), made by the launcher.
+using ControlTable = QList<ListRow>;
+
+QDBusArgument &operator<<(QDBusArgument &argument, const ListRow &row);
+const QDBusArgument &operator>>(const QDBusArgument &argument, ListRow &row);
+
+Q_DECLARE_METATYPE(ListRow)

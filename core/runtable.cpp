@@ -4,11 +4,16 @@
 #include "core/moments.h"
 #include "store/eventtext.h"
 #include "store/historyline.h"
+#include "store/printable.h"
 #include "store/timetext.h"
 
 #include <QJsonObject>
 #include <QLocale>
 #include <QTimeZone>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
 
 namespace {
 
@@ -88,6 +93,80 @@ bool notAnOutcome(const QString &outcome)
 {
     return TEventHistory::isOfClass(outcome, TEventHistory::OutcomeClass::Operator)
         && !TEventHistory::isOfClass(outcome, TEventHistory::OutcomeClass::NotRun);
+}
+
+// A moment as the launcher writes it, ISO 8601 with its offset
+// ("2026-12-20T08:00:00+01:00", "...Z"): its wall clock there, and the
+// seconds since the epoch. Read by hand: a thousand rows through QDateTime's
+// parser and zone conversions cost more than the rest of the table.
+struct IsoMoment
+{
+    QDate date;
+    int hour = 0, minute = 0, second = 0;
+    qint64 epochSeconds = 0;
+};
+
+std::optional<IsoMoment> isoMoment(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    const QString text = value.toString();
+    const auto number = [&text](qsizetype from, qsizetype digits, int &out) {
+        out = 0;
+        for (qsizetype i = from; i < from + digits; ++i) {
+            if (i >= text.size() || !text[i].isDigit())
+                return false;
+            out = out * 10 + text[i].digitValue();
+        }
+        return true;
+    };
+    IsoMoment m;
+    int year = 0, month = 0, day = 0, offsetHours = 0, offsetMinutes = 0;
+    if (text.size() < 20 || !number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day)
+        || text[10] != QLatin1Char('T') || !number(11, 2, m.hour) || !number(14, 2, m.minute)
+        || !number(17, 2, m.second))
+        return std::nullopt;
+    int sign = 0;
+    if (text.size() == 20 && text[19] == QLatin1Char('Z'))
+        sign = 1;
+    else if (text.size() == 25 && (text[19] == QLatin1Char('+') || text[19] == QLatin1Char('-'))
+             && number(20, 2, offsetHours) && number(23, 2, offsetMinutes))
+        sign = text[19] == QLatin1Char('+') ? 1 : -1;
+    m.date = QDate(year, month, day);
+    if (sign == 0 || !m.date.isValid() || m.hour > 23 || m.minute > 59 || m.second > 60)
+        return std::nullopt;
+    constexpr qint64 EpochDay = 2440588; // the Julian day of 1970-01-01
+    m.epochSeconds = (m.date.toJulianDay() - EpochDay) * 86400 + m.hour * 3600 + m.minute * 60 + m.second
+                   - sign * (offsetHours * 3600 + offsetMinutes * 60);
+    return m;
+}
+
+// "Sun 2026-12-20 08:00:00": the moment's day and time where the launcher runs.
+QString dayAndTime(const std::optional<IsoMoment> &m)
+{
+    if (!m)
+        return QStringLiteral("-");
+    static const char *const Days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    // The C library's formatting: QString::asprintf grows its text a piece at a time.
+    char text[40];
+    const int n = std::snprintf(text, sizeof text, "%s %04d-%02d-%02d %02d:%02d:%02d", Days[m->date.dayOfWeek() - 1],
+                                m->date.year(), m->date.month(), m->date.day(), m->hour, m->minute, m->second);
+    return QString::fromLatin1(text, std::clamp(n, 0, int(sizeof text) - 1));
+}
+
+QString daysShort(const QJsonArray &days)
+{
+    if (days.size() == 7)
+        return QStringLiteral("every day");
+    QStringList names;
+    for (const QJsonValue &d : days)
+        names << d.toString().left(3);
+    return names.isEmpty() ? QStringLiteral("no day") : names.join(QLatin1Char(','));
+}
+
+QString orDash(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
 } // namespace
@@ -206,4 +285,98 @@ QJsonArray runTableJson(const std::vector<RunTableEntry> &entries)
         array.append(o);
     }
     return array;
+}
+
+ListRow listRowOf(const QJsonObject &e)
+{
+    ListRow line;
+    const QJsonValue row = e.value(QStringLiteral("todaysRow"));
+    line.today = row.toInt() > 0 ? QString::number(row.toInt()) : QStringLiteral("-");
+    if (e.value(QStringLiteral("current")).toBool())
+        line.today = QLatin1Char('>') + line.today;
+    QStringList notes;
+    if (const QString notRunning = e.value(QStringLiteral("notRunning")).toString(); !notRunning.isEmpty())
+        notes << notRunning;
+    if (e.value(QStringLiteral("held")).toBool())
+        notes << QStringLiteral("held");
+    if (e.value(QStringLiteral("skipNext")).toBool())
+        notes << QStringLiteral("skip pending");
+    if (!notes.isEmpty())
+        line.today += QStringLiteral(" (%1)").arg(notes.join(QStringLiteral(", ")));
+    const bool wait = e.value(QStringLiteral("wait")).toBool();
+    line.time = (wait ? QLatin1Char('+') : QLatin1Char('@')) + e.value(QStringLiteral("time")).toString();
+    line.days = daysShort(e.value(QStringLiteral("days")).toArray());
+    const std::optional<IsoMoment> next = isoMoment(e.value(QStringLiteral("next")));
+    line.next = dayAndTime(next);
+    if (next)
+        line.nextEpoch = next->epochSeconds;
+    line.last = dayAndTime(isoMoment(e.value(QStringLiteral("lastRun"))));
+    line.outcome = orDash(e.value(QStringLiteral("lastOutcome")).toString());
+    line.action = e.value(QStringLiteral("action")).toString();
+    if (e.value(QStringLiteral("forced")).toBool())
+        line.action += QStringLiteral(",forced");
+    line.event = QLatin1Char('"') + e.value(QStringLiteral("description")).toString() + QLatin1Char('"');
+    if (const QString target = e.value(QStringLiteral("target")).toString(); !target.isEmpty())
+        line.event += QLatin1Char(' ') + target;
+    return line;
+}
+
+QString listText(const QList<ListRow> &rows, qint64 nowSeconds)
+{
+    if (rows.isEmpty())
+        return QStringLiteral("The schedule has no events.\n");
+    constexpr int Columns = 9;
+    using Line = std::array<QString, Columns>;
+    std::vector<Line> table;
+    table.reserve(size_t(rows.size()) + 1);
+    table.push_back({QStringLiteral("TODAY"), QStringLiteral("TIME"), QStringLiteral("DAYS"), QStringLiteral("NEXT"),
+                     QStringLiteral("LEFT"), QStringLiteral("LAST"), QStringLiteral("OUTCOME"),
+                     QStringLiteral("ACTION"), QStringLiteral("EVENT")});
+    for (const ListRow &r : rows) {
+        const QString left = r.nextEpoch ? secondsLeftText(*r.nextEpoch - nowSeconds) : QStringLiteral("-");
+        table.push_back({r.today, r.time, r.days, r.next, left, r.last, r.outcome, r.action, r.event});
+    }
+    // Whatever the launcher sent, the terminal sees no control character.
+    std::array<qsizetype, Columns> widths{};
+    for (Line &line : table)
+        for (int c = 0; c < Columns; ++c) {
+            line[c] = escapedForLine(line[c]);
+            widths[c] = std::max(widths[c], line[c].size());
+        }
+    qsizetype width = 0;
+    for (qsizetype w : widths)
+        width += w + 2;
+    QString text;
+    text.reserve(qsizetype(table.size()) * width);
+    for (const Line &line : table) {
+        for (int c = 0; c < Columns; ++c) {
+            text += line[c];
+            if (c + 1 < Columns)
+                text.resize(text.size() + widths[c] + 2 - line[c].size(), QLatin1Char(' '));
+        }
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString secondsLeftText(qint64 left)
+{
+    const bool past = left < 0;
+    left = std::abs(left);
+    if (left == 0)
+        return QStringLiteral("now");
+    const qint64 days = left / 86400, hours = left % 86400 / 3600, minutes = left % 3600 / 60, seconds = left % 60;
+    // By hand: QString::arg costs more than the rest of a --list line.
+    char text[64];
+    int n = 0;
+    if (days > 0)
+        n = std::snprintf(text, sizeof text, "%lldd %lldh", qlonglong(days), qlonglong(hours));
+    else if (hours > 0)
+        n = std::snprintf(text, sizeof text, "%lldh %lldmin", qlonglong(hours), qlonglong(minutes));
+    else if (minutes > 0)
+        n = std::snprintf(text, sizeof text, "%lldmin %llds", qlonglong(minutes), qlonglong(seconds));
+    else
+        n = std::snprintf(text, sizeof text, "%llds", qlonglong(seconds));
+    const QString amount = QString::fromLatin1(text, std::clamp(n, 0, int(sizeof text) - 1));
+    return past ? amount + QStringLiteral(" ago") : QStringLiteral("in ") + amount;
 }

@@ -62,3 +62,28 @@ QJsonArray runTableJson(const std::vector<RunTableEntry> &entries);
 
 // An action's name in the JSON form and the table: "launch", "close", ...
 QString actionName(int16_t action);
+
+// One line of the table as the launcher makes it, once for many askers;
+// the LEFT column is the asker's, worked out from the next run's moment.
+struct ListRow
+{
+    QString today;  // "3", ">3" for the next event, "- (damaged time)"
+    QString time;   // "@08:00:00", "+00:30:00"
+    QString days;   // "every day", "Sun,Tue", "no day"
+    QString next;   // "Sun 2026-12-20 08:00:00" where the launcher runs, or "-"
+    std::optional<qint64> nextEpoch; // the same moment, seconds since the epoch
+    QString last;
+    QString outcome;
+    QString action; // "launch,forced"
+    QString event;  // "\"Backup\" /usr/bin/backup"
+
+    bool operator==(const ListRow &) const = default;
+};
+
+// One object of the JSON form as a line of the table.
+ListRow listRowOf(const QJsonObject &event);
+// The table, as seen at this moment.
+QString listText(const QList<ListRow> &rows, qint64 nowSeconds);
+// How long until a moment that many seconds ahead (negative: gone):
+// "in 2h 5min", "in 40s"; "now" and "5min 0s ago".
+QString secondsLeftText(qint64 left);

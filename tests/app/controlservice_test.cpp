@@ -569,6 +569,12 @@ TEST_F(ControlBusTest, TheListHasEveryStoredEventWithItsNextAndLastRun)
     EXPECT_EQ(events[2].toObject()["lastOutcome"], "started, process 9");
     EXPECT_TRUE(events[3].toObject()["lastRun"].isNull());
 
+    // The lines the launcher makes are the table of its JSON form.
+    const Answer list = run(ControlCommand::List);
+    ASSERT_EQ(list.code, 0) << list.err.toStdString();
+    EXPECT_EQ(list.out, eventsText(document, Clock::now()));
+    EXPECT_EQ(list.out.count('\n'), 5);
+
     const Answer status = run(QStringList{"--status", "--json"});
     ASSERT_EQ(status.code, 0) << status.err.toStdString();
     const QJsonObject s = QJsonDocument::fromJson(status.out.toUtf8()).object();
@@ -912,6 +918,45 @@ public slots:
         calls << QStringLiteral("ActivateWithToken %1 %2").arg(argument, token);
     }
 };
+
+// A launcher from before the Table answer: the events as JSON only.
+class JsonOnlyLauncherOnTheBus : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kestrion.QmLaunch.Control")
+
+public:
+    QString document;
+
+public slots:
+    Q_SCRIPTABLE QString Events() { return document; }
+};
+
+TEST_F(ControlBusTest, AnOlderLauncherIsListedFromItsJsonForm)
+{
+    start(SundayTwo, Sunday7);
+    JsonOnlyLauncherOnTheBus older;
+    const QDateTime next = Sunday7.addSecs(3600);
+    older.document = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"events", QJsonArray{QJsonObject{{"todaysRow", 1},
+                                                                    {"current", true},
+                                                                    {"time", "08:00:00"},
+                                                                    {"days", QJsonArray{"Sunday"}},
+                                                                    {"next", isoTime(next)},
+                                                                    {"action", "launch"},
+                                                                    {"description", "Backup"}}}}})
+            .toJson());
+    QDBusConnection launcherBus = bus.connect(QStringLiteral("older"));
+    ASSERT_TRUE(launcherBus.registerService(control::busNameFor(dataPath)));
+    ASSERT_TRUE(launcherBus.registerObject(control::ObjectPath, &older, QDBusConnection::ExportScriptableSlots));
+    const Answer a = run(ControlCommand::List);
+    EXPECT_EQ(a.code, 0) << a.err.toStdString();
+    EXPECT_EQ(a.out.toStdString(),
+              "TODAY  TIME       DAYS  NEXT                     LEFT        LAST  OUTCOME  ACTION  EVENT\n"
+              ">1     @08:00:00  Sun   Sun 2026-12-20 08:00:00  in 1h 0min  -     -        launch  \"Backup\"\n");
+    launcherBus.unregisterObject(control::ObjectPath);
+    launcherBus.unregisterService(control::busNameFor(dataPath));
+}
 
 TEST_F(ControlBusTest, ASecondStartHandsOnItsTokenAndAnOlderLauncherIsStillAsked)
 {

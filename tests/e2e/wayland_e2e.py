@@ -357,7 +357,7 @@ def main():
                     focused = lambda pid: kwin_active_pid(tmp, wenv) == pid
                 check(wait_until(lambda: focused(thief.pid), 10), "the other window has the focus: %r" % log_lines(thief_log))
                 second = subprocess.run(as_user([exe], lenv), env=lenv, capture_output=True, text=True, timeout=30)
-                check("comes to the front" in second.stdout, "a second start asks: %r" % second.stdout)
+                check("comes to the front" in second.stdout, "a second start asks: %r %r" % (second.stdout, second.stderr))
                 check(wait_until(lambda: focused(launcher.pid), 10), "the launcher's window has the focus again")
         finally:
             stop(processes)
