@@ -1,22 +1,18 @@
 #include "swaywindows.h"
 
 #include "platform/durationtext.h"
+#include "platform/ipcsocket.h"
 #include "platform/procstat.h"
 #include "platform/routelimits.h"
-#include "platform/socketwait.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QScopeGuard>
-#include <QLocalSocket>
+#include <QSocketNotifier>
+
 #include <algorithm>
 #include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -31,13 +27,11 @@ constexpr uint32_t kSubscribe = 2;
 constexpr uint32_t kGetTree = 4;
 constexpr uint32_t kGetVersion = 7;
 
-std::unique_ptr<QLocalSocket> connectTo(const QString &path)
+const QString Closed = QStringLiteral("sway closed its IPC socket");
+
+QString noAnswer()
 {
-    auto socket = std::make_unique<QLocalSocket>();
-    socket->connectToServer(path);
-    if (!socket->waitForConnected(int(std::chrono::milliseconds(routelimits::Request).count())))
-        return nullptr;
-    return socket;
+    return QStringLiteral("sway's IPC did not answer within %1").arg(durationText(routelimits::Request));
 }
 
 QString tooLong(quint64 length)
@@ -96,22 +90,10 @@ const QString SwayWindows::NotThere = QStringLiteral("nothing answers on sway's 
 
 QString SwayWindows::problemAt(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    sockaddr_un address {};
-    if (name.isEmpty() || size_t(name.size()) >= sizeof address.sun_path)
-        return NotThere;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return NotThere;
-    const auto closing = qScopeGuard([fd] { ::close(fd); });
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
-        return NotThere;
-    const QByteArray request = frame(kGetVersion, {});
-    if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())
-        return NotThere;
     const QDeadlineTimer deadline(routelimits::Request);
+    const std::unique_ptr<IpcSocket> socket = IpcSocket::connectTo(path, deadline);
+    if (!socket || !socket->sendAll(frame(kGetVersion, {}), deadline))
+        return NotThere;
     QByteArray buffer;
     while (true) {
         const Taken taken = takeMessage(buffer);
@@ -119,13 +101,14 @@ QString SwayWindows::problemAt(const QString &path)
             return taken.failure;
         if (taken.payload)
             return {};
-        if (!waitReadable(fd, deadline))
-            return QStringLiteral("sway's IPC did not answer within %1").arg(durationText(routelimits::Request));
-        char chunk[4096];
-        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-        if (got <= 0)
-            return QStringLiteral("sway closed its IPC socket");
-        buffer.append(chunk, got);
+        switch (socket->readBefore(buffer, kHeaderSize + routelimits::ReplyBytes - buffer.size(), deadline)) {
+        case IpcSocket::Read::Some:
+            break;
+        case IpcSocket::Read::NothingYet:
+            return noAnswer();
+        case IpcSocket::Read::Closed:
+            return Closed;
+        }
     }
 }
 
@@ -134,21 +117,20 @@ std::unique_ptr<SwayWindows> SwayWindows::connectToSway()
     const QString path = qEnvironmentVariable("SWAYSOCK");
     if (path.isEmpty())
         return nullptr;
-    auto commands = connectTo(path);
-    auto events = commands ? connectTo(path) : nullptr;
-    if (!events)
+    const QDeadlineTimer deadline(routelimits::Request);
+    auto commands = IpcSocket::connectTo(path, deadline);
+    auto events = commands ? IpcSocket::connectTo(path, deadline) : nullptr;
+    if (!events || !events->sendAll(frame(kSubscribe, R"(["window"])"), deadline))
         return nullptr;
     return std::unique_ptr<SwayWindows>(new SwayWindows(std::move(commands), std::move(events)));
 }
 
-SwayWindows::SwayWindows(std::unique_ptr<QLocalSocket> commands, std::unique_ptr<QLocalSocket> events)
+SwayWindows::SwayWindows(std::unique_ptr<IpcSocket> commands, std::unique_ptr<IpcSocket> events)
     : m_commands(std::move(commands))
     , m_events(std::move(events))
+    , m_eventsReadable(std::make_unique<QSocketNotifier>(m_events->descriptor(), QSocketNotifier::Read))
 {
-    connect(m_events.get(), &QLocalSocket::readyRead, this, &SwayWindows::readEvents);
-    connect(m_events.get(), &QLocalSocket::disconnected, this, [this] { fail(QStringLiteral("sway closed its IPC socket")); });
-    m_events->write(frame(kSubscribe, R"(["window"])"));
-    m_events->flush();
+    connect(m_eventsReadable.get(), &QSocketNotifier::activated, this, &SwayWindows::readEvents);
 }
 
 SwayWindows::~SwayWindows() = default;
@@ -160,7 +142,7 @@ QString SwayWindows::name() const
 
 WindowDirectory::Capabilities SwayWindows::capabilities() const
 {
-    if (!failure().isEmpty() || m_commands->state() != QLocalSocket::ConnectedState)
+    if (!failure().isEmpty() || !m_commands->isOpen())
         return {};
     return Capability::ListsWindows | Capability::ProcessIds | Capability::Close | Capability::Minimise;
 }
@@ -171,12 +153,11 @@ std::optional<QJsonValue> SwayWindows::call(uint32_t type, const QByteArray &pay
 {
     if (!failure().isEmpty())
         return std::nullopt;
-    if (m_commands->state() != QLocalSocket::ConnectedState) {
-        fail(QStringLiteral("sway closed its IPC socket"));
+    const QDeadlineTimer deadline(routelimits::Request);
+    if (!m_commands->sendAll(frame(type, payload), deadline)) {
+        fail(deadline.hasExpired() ? noAnswer() : Closed);
         return std::nullopt;
     }
-    const QDeadlineTimer deadline(routelimits::Request);
-    m_commands->write(frame(type, payload));
     QByteArray buffer;
     while (true) {
         Taken taken = takeMessage(buffer);
@@ -188,14 +169,17 @@ std::optional<QJsonValue> SwayWindows::call(uint32_t type, const QByteArray &pay
             const QJsonDocument reply = QJsonDocument::fromJson(*taken.payload);
             return reply.isArray() ? QJsonValue(reply.array()) : QJsonValue(reply.object());
         }
-        if (deadline.hasExpired() || !m_commands->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
-            fail(m_commands->state() == QLocalSocket::ConnectedState
-                     ? QStringLiteral("sway's IPC did not answer within %1").arg(durationText(routelimits::Request))
-                     : QStringLiteral("sway closed its IPC socket"));
+        // Never more than the rest of the largest message.
+        switch (m_commands->readBefore(buffer, kHeaderSize + routelimits::ReplyBytes - buffer.size(), deadline)) {
+        case IpcSocket::Read::Some:
+            break;
+        case IpcSocket::Read::NothingYet:
+            fail(noAnswer());
+            return std::nullopt;
+        case IpcSocket::Read::Closed:
+            fail(Closed);
             return std::nullopt;
         }
-        // Never more than the rest of the largest message.
-        buffer += m_commands->read(kHeaderSize + routelimits::ReplyBytes - buffer.size());
     }
 }
 
@@ -203,10 +187,10 @@ void SwayWindows::fail(const QString &why)
 {
     if (!failure().isEmpty())
         return;
-    // Given up before the sockets go: their own signals then find it so.
     giveUp(why);
-    m_commands->abort();
-    m_events->abort();
+    m_eventsReadable->setEnabled(false);
+    m_commands->close();
+    m_events->close();
 }
 
 void SwayWindows::command(const QString &text)
@@ -266,8 +250,9 @@ void SwayWindows::requestX11View(uint32_t x11Window, View view)
 void SwayWindows::readEvents()
 {
     bool changed = false;
-    while (failure().isEmpty() && m_events->bytesAvailable() > 0) {
-        m_eventBuffer += m_events->read(kHeaderSize + routelimits::ReplyBytes - m_eventBuffer.size());
+    while (failure().isEmpty()) {
+        const IpcSocket::Read read
+            = m_events->readAvailable(m_eventBuffer, kHeaderSize + routelimits::ReplyBytes - m_eventBuffer.size());
         while (true) {
             Taken taken = takeMessage(m_eventBuffer);
             if (!taken.failure.isEmpty()) {
@@ -280,6 +265,10 @@ void SwayWindows::readEvents()
                 = QJsonDocument::fromJson(*taken.payload).object().value(QLatin1String("change")).toString();
             changed = changed || change == QLatin1String("new") || change == QLatin1String("close");
         }
+        if (read == IpcSocket::Read::Closed)
+            fail(Closed);
+        if (read != IpcSocket::Read::Some)
+            break;
     }
     if (changed)
         emit windowsChanged();

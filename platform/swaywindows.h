@@ -7,9 +7,11 @@
 #include <memory>
 #include <optional>
 
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace platform {
+
+class IpcSocket;
 
 // Native windows on sway through its IPC ($SWAYSOCK, i3's framing): get_tree
 // gives each window's pid; "kill" asks it to close as its close button
@@ -54,14 +56,15 @@ public:
     static Taken takeMessage(QByteArray &buffer);
 
 private:
-    SwayWindows(std::unique_ptr<QLocalSocket> commands, std::unique_ptr<QLocalSocket> events);
+    SwayWindows(std::unique_ptr<IpcSocket> commands, std::unique_ptr<IpcSocket> events);
     std::optional<QJsonValue> call(uint32_t type, const QByteArray &payload);
     void command(const QString &text);
     void readEvents();
     void fail(const QString &why);
 
-    std::unique_ptr<QLocalSocket> m_commands;
-    std::unique_ptr<QLocalSocket> m_events;
+    std::unique_ptr<IpcSocket> m_commands;
+    std::unique_ptr<IpcSocket> m_events;
+    std::unique_ptr<QSocketNotifier> m_eventsReadable;
     QByteArray m_eventBuffer;
 };
 
