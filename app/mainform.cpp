@@ -34,8 +34,6 @@
 #include <QShowEvent>
 #include <QTimer>
 
-#include <malloc.h>
-
 TMainForm *MainForm = nullptr;
 
 const QString MainFormCaption = QStringLiteral("Kestrion Media Quillmoor Launcher v0.96");
@@ -49,8 +47,6 @@ const QString NoDayCaption = QStringLiteral("None");
 const QString &WaitingCaption = control::WeekdayWaiting;
 // The newest lines of the history the configuration dialog shows.
 constexpr int HistoryLinesShown = 500;
-// How long after the splash the window is taken to have settled.
-constexpr int SettledMs = 2000;
 
 QFont pixelFont(const QString &family, int pixels, bool bold)
 {
@@ -265,11 +261,6 @@ void TMainForm::FormCreate()
         TSplash splash(this);
         splash.exec();
     }
-
-    // What start-up and the splash used and let go (the files read, the
-    // splash's pictures) goes back to the system once the window has
-    // settled, so a launcher left running for weeks does not keep it.
-    QTimer::singleShot(SettledMs, this, [] { malloc_trim(0); });
 
     guarded([this] {
         Credits->SetRunning(true);
