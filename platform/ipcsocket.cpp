@@ -4,32 +4,14 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace platform {
-
-namespace {
-
-// Until the descriptor takes more or the deadline passes.
-bool waitWritable(int fd, const QDeadlineTimer &deadline)
-{
-    while (true) {
-        pollfd entry {fd, POLLOUT, 0};
-        const qint64 left = deadline.remainingTime();
-        const int ready = ::poll(&entry, 1, left < 0 ? -1 : int(left));
-        if (ready > 0)
-            return (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
-        if (ready == 0 || errno != EINTR)
-            return false;
-    }
-}
-
-} // namespace
 
 std::unique_ptr<IpcSocket> IpcSocket::connectTo(const QString &path, const QDeadlineTimer &deadline)
 {

@@ -54,9 +54,25 @@ private:
 
 constexpr auto Soon = std::chrono::milliseconds(200);
 
+// A socket connected to a listener of the test's own, its connection accepted.
+class IpcSocketTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        socket = IpcSocket::connectTo(temp.file("ipc.sock"), QDeadlineTimer(Soon));
+        ASSERT_NE(socket, nullptr);
+        server.accept();
+    }
+
+    const testsupport::TempDir temp;
+    Listener server {temp.file("ipc.sock")};
+    std::unique_ptr<IpcSocket> socket;
+};
+
 } // namespace
 
-TEST(IpcSocketTest, NothingListeningIsNoConnection)
+TEST(IpcSocketConnect, NothingListeningIsNoConnection)
 {
     const testsupport::TempDir temp;
     EXPECT_EQ(IpcSocket::connectTo(temp.file("nobody.sock"), QDeadlineTimer(Soon)), nullptr);
@@ -64,14 +80,8 @@ TEST(IpcSocketTest, NothingListeningIsNoConnection)
     EXPECT_EQ(IpcSocket::connectTo(temp.file(QString(200, QLatin1Char('x'))), QDeadlineTimer(Soon)), nullptr);
 }
 
-TEST(IpcSocketTest, WhatArrivesIsReadAndTheHangUpAfterItIsSeenOnceItIsRead)
+TEST_F(IpcSocketTest, WhatArrivesIsReadAndTheHangUpAfterItIsSeenOnceItIsRead)
 {
-    const testsupport::TempDir temp;
-    Listener server(temp.file("ipc.sock"));
-    const std::unique_ptr<IpcSocket> socket = IpcSocket::connectTo(temp.file("ipc.sock"), QDeadlineTimer(Soon));
-    ASSERT_NE(socket, nullptr);
-    server.accept();
-
     EXPECT_TRUE(socket->sendAll("request", QDeadlineTimer(Soon)));
     EXPECT_EQ(server.received(), "request");
 
@@ -98,13 +108,8 @@ TEST(IpcSocketTest, WhatArrivesIsReadAndTheHangUpAfterItIsSeenOnceItIsRead)
     EXPECT_EQ(socket->readBefore(buffer, 100, QDeadlineTimer(Soon)), IpcSocket::Read::Closed);
 }
 
-TEST(IpcSocketTest, APeerThatTakesNothingMoreEndsASendAtItsDeadline)
+TEST_F(IpcSocketTest, APeerThatTakesNothingMoreEndsASendAtItsDeadline)
 {
-    const testsupport::TempDir temp;
-    Listener server(temp.file("ipc.sock"));
-    const std::unique_ptr<IpcSocket> socket = IpcSocket::connectTo(temp.file("ipc.sock"), QDeadlineTimer(Soon));
-    ASSERT_NE(socket, nullptr);
-    server.accept();
     // Far more than the socket's buffers hold, to a peer that reads none.
     const QByteArray flood(64 * 1024 * 1024, 'x');
     const QDeadlineTimer deadline(std::chrono::milliseconds(100));
