@@ -2,6 +2,7 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QResource>
 #include <gtest/gtest.h>
 
 TEST(Fonts, BoldMsSansSerifIsAFaceOfItsOwnOneStrokeWider)
@@ -18,4 +19,7 @@ TEST(Fonts, BoldMsSansSerifIsAFaceOfItsOwnOneStrokeWider)
     EXPECT_EQ(QFontMetrics(bold).horizontalAdvance(text),
               QFontMetrics(regular).horizontalAdvance(text) + int(text.size()))
         << "each glyph one pixel wider";
+    // Read in place from the program's pages, never copied.
+    EXPECT_EQ(QResource(QStringLiteral(":/fonts/ms_sans_serif_bold.ttf")).compressionAlgorithm(),
+              QResource::NoCompression);
 }
