@@ -28,6 +28,7 @@
 #include <QTextStream>
 #include <QThreadPool>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <unistd.h>
@@ -208,9 +209,17 @@ int runLauncher(int argc, char *argv[], const QString &schedule)
         break;
     }
 
-    // Where no notification service shows a notice, this window does.
-    TNoticeWindow notices;
-    QObject::connect(&platform::desktop(), &platform::Desktop::noticeNotDelivered, &notices, &TNoticeWindow::add);
+    // Where no notification service shows a notice, this window does; it is
+    // made with the first such notice, as most desktops have the service.
+    // (The context goes first, and the connection with it.)
+    std::unique_ptr<TNoticeWindow> notices;
+    QObject noticesContext;
+    QObject::connect(&platform::desktop(), &platform::Desktop::noticeNotDelivered, &noticesContext,
+                     [&notices](const platform::Notice &notice) {
+                         if (!notices)
+                             notices = std::make_unique<TNoticeWindow>();
+                         notices->add(notice);
+                     });
 
     // Stopped by a signal: the history says so, and the launcher ends as by
     // its close box. The schedule runs from the window's creation on, while

@@ -2,7 +2,8 @@
 """The launcher as a whole against a fake logind and a fake notification
 service on a private bus (never the real ones): a notify event reaches the
 notification service with its message, a restart event asks logind to
-reboot, logind refuses, and the schedule goes on to its exit event.
+reboot, logind refuses, and the schedule goes on to its exit event. Without
+a notification service, the notice comes up in a window of the launcher's.
 
 usage: dbus_e2e.py QMLAUNCH SAMPLE_SCHEDULE_SCRIPT
 """
@@ -13,7 +14,8 @@ import sys
 import tempfile
 import time
 
-from e2e_common import MONDAY_NOON, faked_clock, launcher_copy, load_writer, private_home, start_private_bus, stop
+from e2e_common import (MONDAY_NOON, faked_clock, launcher_copy, load_writer, private_home, start_private_bus,
+                        start_xvfb, stop, wait_until)
 
 PYTHON = "/usr/bin/python3"  # the system's, which has dbusmock
 
@@ -33,6 +35,36 @@ def wait_for_name(address, name):
             return True
         time.sleep(0.1)
     return False
+
+
+def notice_without_a_service(qmlaunch, writer):
+    """A notify event on a bus where no notification service runs: its
+    message shows in the launcher's own notices window, titled as a notice
+    of the launcher's."""
+    processes = []
+    with tempfile.TemporaryDirectory() as tmp:
+        try:
+            daemon, address = start_private_bus(tmp)
+            processes.append(daemon)
+            xvfb, display = start_xvfb()
+            processes.append(xvfb)
+            exe = launcher_copy(qmlaunch, tmp)
+            at = (MONDAY_NOON + datetime.timedelta(seconds=7)).strftime("%H:%M:%S")
+            with open(os.path.join(os.path.dirname(exe), "qmlaunch.dat"), "wb") as f:
+                f.write(writer.record("Tea", at, action=2, force=1, filename="The tea is ready"))
+            env = faked_clock(dict(os.environ, **private_home(tmp), DBUS_SESSION_BUS_ADDRESS=address,
+                                   DBUS_SYSTEM_BUS_ADDRESS=address, QT_QPA_PLATFORM="xcb", DISPLAY=display,
+                                   QMLAUNCH_NO_ERROR_BOX="1"), MONDAY_NOON)
+            launcher = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            processes.append(launcher)
+            found = lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^QmLaunch [0-9]"], env=env,
+                                           capture_output=True, timeout=10).returncode == 0
+            if not wait_until(found, 30):
+                print("FAIL: no notices window showed the notice")
+                return False
+        finally:
+            stop(processes)
+    return True
 
 
 def main():
@@ -90,6 +122,8 @@ def main():
                 return 1
         finally:
             stop(processes)
+    if not notice_without_a_service(qmlaunch, writer):
+        return 1
     print("1 passed, 0 failed")
     return 0
 

@@ -199,6 +199,17 @@ def launcher_bus_name(exe, env=None):
     return None
 
 
+def start_xvfb():
+    """An Xvfb of the test's own on a display it picks: (its process, the
+    display's name)."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                              pass_fds=(write,), stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as f:
+        return server, ":" + f.readline().strip()
+
+
 def stop(processes):
     """Ends the processes this test started, by their pids, the last first."""
     for p in reversed(processes):

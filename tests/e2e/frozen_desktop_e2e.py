@@ -31,7 +31,7 @@ import threading
 import time
 
 from e2e_common import (check, faked_clock, failures, launcher_copy, load_writer, next_weekday, private_home,
-                        report, stop, wait_until)
+                        report, start_xvfb, stop, wait_until)
 
 SKIP = 77
 MARKERS = ["08:00:03", "08:00:04", "08:00:05", "08:00:06"]
@@ -207,12 +207,7 @@ def frozen_display_case(kind, exe, writer, tmp, env):
 
 def start_x_server(env):
     """Xvfb on a display it picks: (its process, the launcher's settings)."""
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                            pass_fds=(write,), stderr=subprocess.DEVNULL)
-    os.close(write)
-    display = ":" + os.read(read, 64).decode().strip()
-    os.close(read)
+    xvfb, display = start_xvfb()
     return xvfb, {"QT_QPA_PLATFORM": "xcb", "DISPLAY": display}
 
 

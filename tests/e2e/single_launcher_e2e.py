@@ -16,7 +16,7 @@ import sys
 import tempfile
 
 from e2e_common import (check, faked_clock, load_writer, next_weekday, private_home, report, runtime_dir,
-                        start_private_bus, stop, wait_until)
+                        start_private_bus, start_xvfb, stop, wait_until)
 
 TITLE = "Kestrion Media Quillmoor Launcher v0.96"
 
@@ -29,17 +29,6 @@ def launcher_folder(tmp, name, qmlaunch, records):
     with open(os.path.join(folder, "qmlaunch.dat"), "wb") as f:
         f.write(b"".join(records))
     return exe
-
-
-def second_x_server(processes):
-    """Another Xvfb; its display name."""
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                              pass_fds=(write,), stderr=subprocess.DEVNULL)
-    processes.append(server)
-    os.close(write)
-    with os.fdopen(read) as f:
-        return ":" + f.readline().strip()
 
 
 def answers(exe, env):
@@ -67,7 +56,8 @@ def main():
         try:
             daemon, address = start_private_bus(tmp)
             processes.append(daemon)
-            other_display = second_x_server(processes)
+            other_server, other_display = start_xvfb()
+            processes.append(other_server)
             base = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address, **private_home(tmp), QMLAUNCH_NO_ERROR_BOX="1")
             base.pop("QT_QPA_PLATFORM", None)
             processes.append(subprocess.Popen(["openbox"], env=base, stdout=subprocess.DEVNULL,
