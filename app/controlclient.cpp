@@ -15,8 +15,6 @@
 #include <QTextStream>
 #include <QThread>
 
-#include <algorithm>
-#include <cstdio>
 #include <optional>
 
 namespace {

@@ -51,13 +51,13 @@ enum class ControlAction { Hold, Run, Skip, Reload, Configure, Activate, RunNow,
 // The object on the bus (the interface of org.kestrion.QmLaunch.Control.xml,
 // through the adaptor the build generates from it). It lives in a thread of
 // its own, so no query waits for the launcher's tick: Status, Rows, Events,
-// Table and the properties are answered from the latest snapshot; every other call
-// is handed to the control service and answered once the launcher has done it.
-// The large answers (Rows, Events, Table) wait in a queue for each caller and are
-// answered one caller at a time in turn, a slice at a time, while little
-// of what was answered is still on its way out: a caller's flood of them
-// holds up neither another caller's call nor the launcher, and never piles
-// up its answers in memory.
+// Table and the properties are answered from the latest snapshot; every
+// other call is handed to the control service and answered once the
+// launcher has done it. The large answers (Rows, Events, Table) wait in a
+// queue for each caller and are answered one caller at a time in turn, a
+// slice at a time, while little of what was answered is still on its way
+// out: a caller's flood of them holds up neither another caller's call nor
+// the launcher, and never piles up its answers in memory.
 class ControlEndpoint : public QObject, protected QDBusContext
 {
     Q_OBJECT

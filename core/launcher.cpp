@@ -696,17 +696,15 @@ void TLauncher::startNewDay(const QDateTime &now)
     listToday(now);
 }
 
-// Runs, passes over or catches up the current row, as the clock says: at
-// most one event runs in a tick; rows that passed unrun are written down
-// and passed over at once. True when anything changed.
-bool TLauncher::advance(const QDateTime &now)
+// Runs, passes over or catches up the rows the clock has reached: every row
+// due this second runs in this tick, and rows that passed unrun are written
+// down and passed over at once.
+void TLauncher::advance(const QDateTime &now)
 {
-    bool changed = false;
     for (int guard = 0; guard <= m_schedule.todaysNum() + 1 && !m_closing; ++guard) {
         const std::optional<TSchedule::Step> step = m_schedule.stepAt(now, m_schedule.mode() != MODE_HOLD);
         if (!step)
             break;
-        changed = true;
         // Every row due this second runs in this tick, in the list's order:
         // a tick may come only once in a second.
         if (step->kind == TSchedule::Step::Kind::Run
@@ -725,7 +723,7 @@ bool TLauncher::advance(const QDateTime &now)
                           {r, TSchedule::MissReason::PassedOver, step->miss.laterRow, step->miss.laterDue}, now);
         }
         if (m_closing)
-            return true;
+            return;
         if (step->miss.laterRow > 0)
             m_schedule.pointAt(step->miss.laterRow, now);
         else if (step->kind == TSchedule::Step::Kind::Pass)
@@ -733,7 +731,6 @@ bool TLauncher::advance(const QDateTime &now)
         else
             m_schedule.moveOn(now);
     }
-    return changed;
 }
 
 void TLauncher::processEvent(const QDateTime &now)

@@ -196,7 +196,7 @@ private:
     bool mayCatchUp(const TEvent &event, const QDateTime &due) const;
     bool passedUnknown(const QDateTime &due) const;
     void startNewDay(const QDateTime &now);
-    bool advance(const QDateTime &now);
+    void advance(const QDateTime &now);
     // identity: of a row no longer listed; from: the moment the wait-for
     // row below counts from, when it is not the schedule's.
     void writeMiss(const TEvent &event, const TSchedule::Miss &miss, const QDateTime &now,
